@@ -1,0 +1,129 @@
+// Event-driven TCP socket components: a listener with its accepted connections, and a connector.
+// Every event arrives on the UI thread, also during a modal run, inside the handler guard.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "toolkit/classes.h"
+
+// The kind of step that failed.
+enum class TErrorEvent : uint8_t { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept };
+enum class TServerType : uint8_t { stNonBlocking };
+enum class TClientType : uint8_t { ctNonBlocking };
+
+class TCustomWinSocket;
+class TServerSocket;
+class TClientSocket;
+
+using TSocketNotifyEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket)>;
+// ErrorCode left non-zero by the handler makes the component raise ESocketError afterwards.
+using TSocketErrorEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket,
+                                             TErrorEvent ErrorEvent, int& ErrorCode)>;
+
+// One TCP connection: the client's, or one that the listener accepted.
+class TCustomWinSocket : public TObject {
+ public:
+  ~TCustomWinSocket() override;
+
+  bool Connected() const;
+  // Sends the whole text; what cannot go now is queued and sent in order. On a connection that
+  // is not established nothing is sent. Returns the number of bytes taken.
+  int SendText(const std::string& Text);
+  // Every byte that can be read now, possibly none.
+  std::string ReceiveText();
+  // The peer's IPv4 address in dotted form, or empty when not connected.
+  std::string RemoteAddress() const;
+  // Asks for the peer's host name by a reverse lookup that does not block; the callback gets the
+  // name, or an empty text when there is none. It is not called once the connection is freed.
+  void LookupRemoteHost(std::function<void(const std::string& HostName)> Callback);
+
+  // Whatever its user keeps with the connection; freed with it.
+  std::any Data;
+
+  struct Impl;
+  explicit TCustomWinSocket(std::unique_ptr<Impl> AImpl);
+  Impl& impl() { return *d; }
+
+ private:
+  std::unique_ptr<Impl> d;
+};
+
+// The listener's view of its accepted connections, in the order of acceptance.
+class TServerWinSocket : public TObject {
+ public:
+  explicit TServerWinSocket(TServerSocket& AServer) : FServer(AServer) {}
+  int ActiveConnections() const;
+  // Raises EListError ("List index out of bounds (N)") for an index that is not in the list.
+  TCustomWinSocket* Connections(int Index) const;
+
+ private:
+  TServerSocket& FServer;
+};
+
+class TServerSocket : public TComponent {
+ public:
+  explicit TServerSocket(TComponent* AOwner);
+  // Closes the listener and its connections without calling any handler.
+  ~TServerSocket() override;
+
+  bool Active() const;
+  // True binds Port on all IPv4 addresses and listens (queue of 5); a failure raises ESocketError
+  // at once. False closes and frees every accepted connection without OnClientDisconnect.
+  void SetActive(bool Value);
+  int32_t Port() const;
+  // The low 16 bits are the TCP port. A different value while active raises ESocketError.
+  void SetPort(int32_t Value);
+  TServerType ServerType = TServerType::stNonBlocking;
+
+  TServerWinSocket* Socket() { return &FSocket; }
+
+  TSocketNotifyEvent OnClientConnect;  // before OnAccept, the connection already listed
+  TSocketNotifyEvent OnAccept;
+  TSocketNotifyEvent OnClientRead;
+  TSocketNotifyEvent OnClientDisconnect;
+  TSocketErrorEvent OnClientError;  // unset: a failed step shows ESocketError in the error box
+
+  struct Impl;
+  Impl& impl() { return *d; }
+
+ private:
+  std::unique_ptr<Impl> d;
+  TServerWinSocket FSocket{*this};
+};
+
+class TClientSocket : public TComponent {
+ public:
+  explicit TClientSocket(TComponent* AOwner);
+  // Closes the connection without calling any handler.
+  ~TClientSocket() override;
+
+  // True once the connection is established, until it closes.
+  bool Active() const;
+  // True starts a connection attempt (an asynchronous lookup first) and replaces one that is
+  // pending; no host raises ESocketError at once. False closes the connection or cancels the
+  // pending attempt.
+  void SetActive(bool Value);
+  const std::string& Host() const;
+  void SetHost(const std::string& Value);  // a different value while active raises ESocketError
+  int32_t Port() const;
+  void SetPort(int32_t Value);  // low 16 bits; a different value while active raises ESocketError
+  TClientType ClientType = TClientType::ctNonBlocking;
+
+  // The client connection; sends nothing while it is not established.
+  TCustomWinSocket* Socket();
+
+  TSocketNotifyEvent OnConnect;
+  TSocketNotifyEvent OnDisconnect;
+  TSocketNotifyEvent OnRead;
+  TSocketErrorEvent OnError;
+
+  struct Impl;
+  Impl& impl() { return *d; }
+
+ private:
+  std::unique_ptr<Impl> d;
+};

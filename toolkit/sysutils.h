@@ -1,0 +1,42 @@
+// Exceptions, the text-to-integer conversion and secure clearing, free of any GUI code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The root of every error the toolkit raises; its message is what the error box shows.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& Msg) : std::runtime_error(Msg) {}
+  std::string Message() const { return what(); }
+};
+
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class ESocketError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Raises EListError with the standard text, "List index out of bounds (N)".
+[[noreturn]] void ThrowListIndexError(int Index);
+
+// Leading blanks, then a sign and decimal digits, or a hexadecimal number after "$", "x", "X",
+// "0x" or "0X". The value must fit in 32 bits; hexadecimal with the top bit set is negative.
+// Anything else raises EConvertError: "'<text>' is not a valid integer value".
+int32_t StrToInt(const std::string& S);
+
+// Clears memory in a way that the compiler may not drop as a dead store.
+void SecureZeroMemory(void* Destination, std::size_t Length);
+// Clears a byte string's bytes, then empties it.
+void SecureClear(std::string& S);
