@@ -91,12 +91,19 @@ void BulkEcbLibcrypto(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Text.size()));
 }
 
-BENCHMARK(MessageNuvak)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(MessageLibcrypto)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BulkEcbNuvak)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Many short repetitions, interleaved (see main), so that a neighbour's load hits both sides alike.
+constexpr int Repetitions = 15;
+BENCHMARK(MessageNuvak)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(MessageLibcrypto)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BulkEcbNuvak)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BulkEcbLibcrypto)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->MinTime(0.1)
+    ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median CPU time of every case as it is reported (steadier on a shared machine).
