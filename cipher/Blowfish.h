@@ -1,6 +1,7 @@
 // TBlowfish: Blowfish over whole strings, with chaining modes and a printable cipher-text form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,10 +12,13 @@ enum class TStringMode : uint8_t { smEncode = 0, smNormal = 1 };
 
 // Result values of SetKeyString, EncryptString and DecryptString.
 inline constexpr int32_t bfDone = 0;
-inline constexpr int32_t bfNoKey = -1;       // no key loaded
-inline constexpr int32_t bfEmptyKey = -2;    // the key string is empty
-inline constexpr int32_t bfBadLength = -3;   // cipher bytes not a positive multiple of 8
-inline constexpr int32_t bfNoVector = -4;    // chained mode and no vector set
+inline constexpr int32_t bfNoKey = -1;      // no key loaded
+inline constexpr int32_t bfEmptyKey = -2;   // the key string is empty
+inline constexpr int32_t bfBadLength = -3;  // cipher bytes not a positive multiple of 8
+inline constexpr int32_t bfNoVector = -4;   // chained mode and no vector set
+
+// The 6-bit value of one character of the cipher-text alphabet; any other character counts as 0.
+uint8_t DecodeChar(char Ch);
 
 class TBlowfish : public TComponent {
  public:
@@ -28,7 +32,41 @@ class TBlowfish : public TComponent {
   int32_t DecryptString(const std::string& Input, std::string& Output);
   void Wipe();
 
-  // (private state and operations: filled in by the cipher implementation)
+ private:
+  friend struct TBlowfishTestAccess;
+
+  // Key schedule.
+  void InitBoxes();
+  void ExpandKey(const std::string& Key, std::size_t Length);
+  // The 16-round network on the two words that LeftHalf and RightHalf designate.
+  void EncipherRaw();
+  void DecipherRaw();
+  void FeistelRound(uint32_t& Target, uint32_t Source, int K) const;
+  uint32_t F(uint32_t X) const;
+  // One block with big-endian halves: WorkBlock, in place.
+  void EncipherBlock();
+  void DecipherBlock();
+  // One block under CipherMode, advancing IVBlock in the chained modes.
+  void EncryptBlock();
+  void DecryptBlock();
+  void AimHalvesAtWorkBlock();
+  int32_t CheckReady() const;
+
+  // Cipher bytes as alphabet text and back; neither touches the component's state.
+  static std::string EncodeText(const std::string& Bytes);
+  static std::string DecodeText(const std::string& Text);
+
+  bool KeyReady = false;
+  bool IVReady = false;
+  uint8_t IVBlock[8] = {};
+  uint8_t SaveBlock[8] = {};
+  uint32_t SBox[4][256] = {};
+  uint32_t PArray[18] = {};
+  // 8 bytes, held as two words so that LeftHalf and RightHalf can designate its halves as words.
+  // Its bytes are read and written through unsigned char, which may view any object.
+  uint32_t WorkBlock[2] = {};
+  uint32_t* LeftHalf = nullptr;
+  uint32_t* RightHalf = nullptr;
 
  public:
   TCipherMode CipherMode = TCipherMode::ECB;

@@ -1,0 +1,30 @@
+// Hexadecimal byte strings for the cipher tests.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+inline std::string FromHex(const std::string& Hex) {
+  auto Nibble = [](char C) -> int {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    throw std::invalid_argument("not a hexadecimal digit");
+  };
+  if (Hex.size() % 2) throw std::invalid_argument("odd number of hexadecimal digits");
+  std::string Bytes;
+  for (std::size_t I = 0; I < Hex.size(); I += 2)
+    Bytes += static_cast<char>(Nibble(Hex[I]) << 4 | Nibble(Hex[I + 1]));
+  return Bytes;
+}
+
+inline std::string ToHex(const std::string& Bytes) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string Hex;
+  for (unsigned char C : Bytes) {
+    Hex += Digits[C >> 4];
+    Hex += Digits[C & 15];
+  }
+  return Hex;
+}
