@@ -1,0 +1,77 @@
+// The base of everything placed on a form: position, parent, visibility, focus order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "toolkit/classes.h"
+#include "toolkit/keys.h"
+
+// How a control follows its parent's edges: stacked along the top or the bottom at full width,
+// or filling what is left.
+enum TAlign : uint8_t { alNone, alTop, alBottom, alClient };
+// The frame of a control (bsNone, bsSingle) or of a form (bsSingle with a minimise box,
+// bsDialog with a close box only; a form is never resizable).
+enum TBorderStyle : uint8_t { bsNone, bsSingle, bsDialog };
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+// Key is the virtual-key code (Enter is 13); a handler that sets it to 0 keeps the key from the
+// control's own handling.
+using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
+
+class TWinControl;
+
+class TControl : public TComponent {
+ public:
+  // Frees owned components first, then the control's widget with its children.
+  ~TControl() override;
+
+  TWinControl* Parent() const;
+  // Places the control on a form or a tab sheet; nullptr takes it off.
+  void SetParent(TWinControl* AParent);
+
+  // Logical pixels (96 dpi), relative to the parent's client area.
+  virtual int Left() const;
+  virtual int Top() const;
+  virtual int Width() const;
+  virtual int Height() const;
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  void SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
+  void SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
+  void SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+  void SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+
+  TAlign Align() const;
+  void SetAlign(TAlign Value);
+  bool Visible() const;
+  void SetVisible(bool Value);
+  bool Enabled() const;
+  void SetEnabled(bool Value);
+  // Position in the parent's focus order, from 0; -1 for a control that takes no focus.
+  // Setting it moves the control to that place and shifts the others, as a list insert does.
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+
+  struct Impl;
+  Impl& impl() const { return *d; }
+
+ protected:
+  TControl(TComponent* AOwner, std::unique_ptr<Impl> AImpl);
+
+ private:
+  std::unique_ptr<Impl> d;
+};
+
+// A control that holds other controls: a form or a tab sheet.
+class TWinControl : public TControl {
+ public:
+  // Controls still placed on it are taken off first, so that none keeps a dangling parent.
+  ~TWinControl() override;
+
+  int ControlCount() const;
+  TControl* Controls(int Index) const;
+
+ protected:
+  using TControl::TControl;
+};

@@ -1,0 +1,120 @@
+// Forms and the application object that owns them and runs the event loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "toolkit/controls.h"
+#include "toolkit/graphics.h"
+
+// Where a form appears when it is shown: at its Left and Top, or centred on the screen.
+enum TPosition : uint8_t { poDesigned, poScreenCenter };
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+
+class TMainMenu;
+
+// A top-level window of fixed size. Its client area, where controls are placed, has exactly the
+// designed size in logical pixels; a menu bar is added above it, outside that area.
+class TForm : public TWinControl {
+ public:
+  // The owner is normally Application. The form starts hidden.
+  explicit TForm(TComponent* AOwner);
+  // Frees the form's components first, then its window.
+  ~TForm() override;
+
+  void SetParent(TWinControl*) = delete;  // a form is always a top-level window
+
+  const std::string& Caption() const;
+  void SetCaption(const std::string& Value);
+
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetClientWidth(int Value);
+  void SetClientHeight(int Value);
+  // Left and Top place the window on the screen (used with poDesigned); Width and Height are
+  // those of the client area.
+  int Left() const override;
+  int Top() const override;
+  int Width() const override { return ClientWidth(); }
+  int Height() const override { return ClientHeight(); }
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+  TPosition Position() const;
+  void SetPosition(TPosition Value);
+  // bsSingle: title bar with system menu, minimise and close boxes. bsDialog: close box only.
+  // Neither can be resized or maximised.
+  TBorderStyle BorderStyle() const;
+  void SetBorderStyle(TBorderStyle Value);
+  TColor Color() const;
+  void SetColor(TColor Value);
+  // The font of the client area, which every control on the form takes over.
+  TFont* Font();
+
+  TMainMenu* Menu() const;
+  void SetMenu(TMainMenu* Value);
+
+  bool Visible() const { return TControl::Visible(); }
+  void SetVisible(bool Value) { Value ? Show() : Hide(); }
+  void Show();
+  void Hide();
+  // Shows the form modally and runs a nested event loop until the form is closed, by Close()
+  // or from its title bar. Other windows take no input meanwhile, but every other event, socket
+  // events included, goes on being delivered. Always returns mrCancel.
+  TModalResult ShowModal();
+  // Hides the form; ends its modal run, and for the main form ends Application->Run().
+  void Close();
+
+  // Runs once the form is fully built, when Application->CreateForm made it.
+  TNotifyEvent OnCreate;
+  void DoCreate();
+
+  struct FormImpl;
+  FormImpl& form() const;
+};
+
+// The application object: owns the forms and runs the event loop.
+class TApplication : public TComponent {
+ public:
+  TApplication();
+
+  // Sets up the windowing system; call first. argc and argv must live as long as the program.
+  void Initialize(int& argc, char** argv);
+  bool Initialized() const;
+
+  // The title of the error box.
+  const std::string& Title() const;
+  void SetTitle(const std::string& Value);
+
+  // Creates a form owned by the application; the first one becomes the main form.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    T* form = new T(this);
+    Reference = form;
+    FormCreated(form);
+  }
+  TForm* MainForm() const;
+
+  // Shows the main form and runs the event loop until it closes; then frees every form (with
+  // their components) and closes the windowing system.
+  void Run();
+  // Handles the events that are waiting, then returns.
+  void ProcessMessages();
+  // Frees every form and closes the windowing system; Run ends with it.
+  void Finalize();
+
+  struct Impl;
+  Impl& impl() const { return *d; }
+
+ private:
+  void FormCreated(TForm* Form);
+
+  std::unique_ptr<Impl> d;
+};
+
+// The one application object; it lives for the whole program.
+extern TApplication* Application;

@@ -1,0 +1,49 @@
+// The Qt side of forms and the application; inside the toolkit only.
+#pragma once
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "toolkit/control_p.h"
+#include "toolkit/forms.h"
+
+struct TForm::FormImpl : TControl::Impl {
+  FormImpl();
+
+  QWidget* window() const { return widget.data(); }
+  void ApplyFlags();
+  void ApplyFont();
+  void ApplyPosition();
+  // A close from any side: Close(), the title bar, the system menu.
+  void Closed();
+
+  QVBoxLayout* layout = nullptr;
+  std::string caption;
+  int designedLeft = 0;
+  int designedTop = 0;
+  TPosition position = poDesigned;
+  TBorderStyle borderStyle = bsSingle;
+  TColor color = clBtnFace;
+  TFont font;
+  TMainMenu* menu = nullptr;
+  QEventLoop* modalLoop = nullptr;
+  TModalResult modalResult = mrNone;
+};
+
+struct TApplication::Impl {
+  std::unique_ptr<QApplication> app;
+  std::string title = "Nuvak";
+  TForm* mainForm = nullptr;
+  QEventLoop* mainLoop = nullptr;
+};
+
+namespace tk {
+
+// Called in every modal run once its loop is running; see toolkit/testing.h.
+std::function<void(TForm*)>& ModalHook();
+
+}  // namespace tk

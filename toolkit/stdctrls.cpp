@@ -1,0 +1,297 @@
+#include "toolkit/stdctrls.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <limits>
+#include <vector>
+
+#include "toolkit/control_p.h"
+#include "toolkit/graphics_p.h"
+#include "toolkit/guard.h"
+#include "toolkit/keymap_p.h"
+#include "toolkit/sysutils.h"
+#include "toolkit/textcodec_p.h"
+
+// ---- TMemo
+
+namespace {
+
+class MemoLines : public TStrings {
+ public:
+  explicit MemoLines(QPlainTextEdit* AView) : FView(AView) {}
+
+  int Add(const std::string& S) override {
+    FLines.push_back(S);
+    if (FView) {
+      QTextCursor cursor(FView->document());
+      cursor.movePosition(QTextCursor::End);
+      // The document's first block exists already; every later line starts a block of its own.
+      if (FLines.size() > 1) cursor.insertBlock();
+      cursor.insertText(tk::ToVisibleLine(S));
+    }
+    return static_cast<int>(FLines.size()) - 1;
+  }
+
+  void Clear() override {
+    FLines.clear();
+    if (FView) FView->clear();
+  }
+
+  int Count() const override { return static_cast<int>(FLines.size()); }
+
+  const std::string& Strings(int Index) const override {
+    if (Index < 0 || Index >= Count()) ThrowListIndexError(Index);
+    return FLines[static_cast<size_t>(Index)];
+  }
+
+ private:
+  QPointer<QPlainTextEdit> FView;
+  std::vector<std::string> FLines;  // the bytes as added; the view shows them decoded
+};
+
+}  // namespace
+
+struct TMemo::MemoImpl : TControl::Impl {
+  MemoImpl() : Impl(new QPlainTextEdit), lines(view()) {
+    tabStop = true;
+    view()->setTabChangesFocus(true);
+    view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QScrollBar* bar = view()->verticalScrollBar();
+    // Follow the newest line while the view is at the end; a user who scrolls up stops that
+    // until they scroll back down.
+    QObject::connect(bar, &QScrollBar::valueChanged, view(),
+                     [this, bar](int value) { following = value >= bar->maximum(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, view(), [this, bar](int, int max) {
+      if (following) bar->setValue(max);
+    });
+  }
+
+  QPlainTextEdit* view() const { return static_cast<QPlainTextEdit*>(widget.data()); }
+
+  MemoLines lines;
+  bool following = true;
+  TScrollStyle scrollBars = ssNone;
+  TBorderStyle borderStyle = bsSingle;
+  TColor color = clWindow;
+};
+
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<MemoImpl>()) {}
+TMemo::~TMemo() = default;
+
+TMemo::MemoImpl& TMemo::memo() const {
+  return static_cast<MemoImpl&>(impl());
+}
+
+TStrings* TMemo::Lines() {
+  return &memo().lines;
+}
+
+bool TMemo::ReadOnly() const {
+  return memo().view()->isReadOnly();
+}
+void TMemo::SetReadOnly(bool Value) {
+  memo().view()->setReadOnly(Value);
+}
+
+TScrollStyle TMemo::ScrollBars() const {
+  return memo().scrollBars;
+}
+
+void TMemo::SetScrollBars(TScrollStyle Value) {
+  memo().scrollBars = Value;
+  memo().view()->setVerticalScrollBarPolicy(Value == ssVertical ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
+}
+
+bool TMemo::WordWrap() const {
+  return memo().view()->lineWrapMode() == QPlainTextEdit::WidgetWidth;
+}
+
+void TMemo::SetWordWrap(bool Value) {
+  memo().view()->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+TBorderStyle TMemo::BorderStyle() const {
+  return memo().borderStyle;
+}
+
+void TMemo::SetBorderStyle(TBorderStyle Value) {
+  memo().borderStyle = Value;
+  memo().view()->setFrameShape(Value == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
+TColor TMemo::Color() const {
+  return memo().color;
+}
+
+void TMemo::SetColor(TColor Value) {
+  memo().color = Value;
+  QPalette p = memo().view()->palette();
+  p.setColor(QPalette::Base, tk::ToQColor(Value));
+  memo().view()->setPalette(p);
+}
+
+// ---- TEdit
+
+struct TEdit::EditImpl : TControl::Impl {
+  EditImpl() : Impl(new QLineEdit) {
+    tabStop = true;
+    line()->setMaxLength(std::numeric_limits<int>::max());
+  }
+
+  QLineEdit* line() const { return static_cast<QLineEdit*>(widget.data()); }
+
+  // The bytes last given to SetText, and how they were shown; Text() returns them unchanged
+  // while the edit still shows exactly that.
+  std::string bytes;
+  QString shown;
+  char passwordChar = 0;
+};
+
+TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, std::make_unique<EditImpl>()) {
+  QLineEdit* line = edit().line();
+  tk::OnEvent(line, QEvent::KeyPress, [this, line](QEvent* e) {
+    if (!OnKeyDown || !line->isEnabled()) return false;
+    auto* event = static_cast<QKeyEvent*>(e);
+    const TKey before = tk::ToVirtualKey(event->key(), event->modifiers());
+    TKey key = before;
+    QPointer<QLineEdit> alive(line);
+    tk::Guarded([&] { OnKeyDown(this, key, tk::ToShiftState(event->modifiers())); });
+    // A handler that freed the edit, or set the key to 0, keeps the key from the edit.
+    return !alive || (before != 0 && key == 0);
+  });
+}
+
+TEdit::EditImpl& TEdit::edit() const {
+  return static_cast<EditImpl&>(impl());
+}
+
+std::string TEdit::Text() const {
+  const QString now = edit().line()->text();
+  if (now == edit().shown) return edit().bytes;
+  return tk::FromQString(now);
+}
+
+void TEdit::SetText(const std::string& Value) {
+  edit().bytes = Value;
+  edit().shown = tk::ToQString(Value);
+  edit().line()->setText(edit().shown);
+}
+
+char TEdit::PasswordChar() const {
+  return edit().passwordChar;
+}
+
+void TEdit::SetPasswordChar(char Value) {
+  edit().passwordChar = Value;
+  QLineEdit* line = edit().line();
+  if (Value == 0) {
+    line->setEchoMode(QLineEdit::Normal);
+    line->setStyleSheet(QString());
+    return;
+  }
+  line->setEchoMode(QLineEdit::Password);
+  // The style's own mask character differs between desktops; show exactly the one asked for.
+  line->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                          .arg(static_cast<unsigned char>(Value)));
+}
+
+// ---- TButton
+
+struct TButton::ButtonImpl : TControl::Impl {
+  ButtonImpl() : Impl(new QPushButton) {
+    tabStop = true;
+    push()->setAutoDefault(false);
+    push()->setDefault(false);
+  }
+
+  QPushButton* push() const { return static_cast<QPushButton*>(widget.data()); }
+
+  std::string caption;
+};
+
+TButton::TButton(TComponent* AOwner) : TControl(AOwner, std::make_unique<ButtonImpl>()) {
+  QPushButton* push = button().push();
+  QObject::connect(push, &QPushButton::clicked, push, [this] {
+    if (OnClick) tk::Guarded([this] { OnClick(this); });
+  });
+  // Not being a default button, Qt's button would ignore Enter; the focused button takes it.
+  tk::OnEvent(push, QEvent::KeyPress, [push](QEvent* e) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    push->click();
+    return true;
+  });
+}
+
+TButton::ButtonImpl& TButton::button() const {
+  return static_cast<ButtonImpl&>(impl());
+}
+
+const std::string& TButton::Caption() const {
+  return button().caption;
+}
+
+void TButton::SetCaption(const std::string& Value) {
+  button().caption = Value;
+  button().push()->setText(tk::ToQString(Value));
+}
+
+// ---- TLabel
+
+struct TLabel::LabelImpl : TControl::Impl {
+  LabelImpl() : Impl(new QLabel) { text()->setTextFormat(Qt::PlainText); }
+
+  QLabel* text() const { return static_cast<QLabel*>(widget.data()); }
+  void Fit() {
+    if (autoSize) text()->resize(text()->sizeHint());
+  }
+
+  std::string caption;
+  bool autoSize = true;
+};
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, std::make_unique<LabelImpl>()) {
+  LabelImpl& l = label();
+  // The font arrives from the form when the label is placed, and may change later.
+  tk::OnEvent(l.text(), QEvent::FontChange, [&l](QEvent*) {
+    l.Fit();
+    return false;
+  });
+}
+
+TLabel::LabelImpl& TLabel::label() const {
+  return static_cast<LabelImpl&>(impl());
+}
+
+const std::string& TLabel::Caption() const {
+  return label().caption;
+}
+
+void TLabel::SetCaption(const std::string& Value) {
+  label().caption = Value;
+  label().text()->setText(tk::ToQString(Value));
+  label().Fit();
+}
+
+bool TLabel::AutoSize() const {
+  return label().autoSize;
+}
+
+void TLabel::SetAutoSize(bool Value) {
+  label().autoSize = Value;
+  label().Fit();
+}
+
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  label().Fit();
+}

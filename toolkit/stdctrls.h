@@ -1,0 +1,87 @@
+// The standard controls: memo, single-line edit, push button, label.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/controls.h"
+#include "toolkit/graphics.h"
+#include "toolkit/tstrings.h"
+
+enum TScrollStyle : uint8_t { ssNone, ssVertical };
+
+// A multi-line text box. Each Lines()->Add is exactly one line: control characters, CR and LF
+// included, show as visible symbols and never break it. The view follows the newest line
+// unless the user has scrolled up. Ctrl+A and Ctrl+C select and copy the whole text.
+class TMemo : public TControl {
+ public:
+  explicit TMemo(TComponent* AOwner);
+  ~TMemo() override;
+
+  TStrings* Lines();
+  // A read-only memo takes no typing; Lines() always holds what was added.
+  bool ReadOnly() const;
+  void SetReadOnly(bool Value);
+  TScrollStyle ScrollBars() const;
+  void SetScrollBars(TScrollStyle Value);
+  // Long lines wrap at the memo's width.
+  bool WordWrap() const;
+  void SetWordWrap(bool Value);
+  TBorderStyle BorderStyle() const;
+  void SetBorderStyle(TBorderStyle Value);
+  TColor Color() const;
+  void SetColor(TColor Value);
+
+  struct MemoImpl;
+  MemoImpl& memo() const;
+};
+
+// A single-line edit without a length limit. Typed text comes out as UTF-8.
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TComponent* AOwner);
+
+  // The bytes given to SetText as long as the user has not changed them, else the typed text.
+  std::string Text() const;
+  void SetText(const std::string& Value);
+  // 0 shows the text; any other character is shown once for every character of the text.
+  char PasswordChar() const;
+  void SetPasswordChar(char Value);
+
+  // Called for every key that goes down while the edit has the focus, before the edit itself
+  // handles it.
+  TKeyEvent OnKeyDown;
+
+  struct EditImpl;
+  EditImpl& edit() const;
+};
+
+// A push button. The caption's & marks its access key (Alt+letter). It is never a default or
+// cancel button: Enter presses it only while it has the focus, and Escape never does.
+class TButton : public TControl {
+ public:
+  explicit TButton(TComponent* AOwner);
+
+  const std::string& Caption() const;
+  void SetCaption(const std::string& Value);
+
+  TNotifyEvent OnClick;
+
+  struct ButtonImpl;
+  ButtonImpl& button() const;
+};
+
+// A text that takes no focus. With AutoSize (the default) it is exactly as large as its text.
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* AOwner);
+
+  const std::string& Caption() const;
+  void SetCaption(const std::string& Value);
+  bool AutoSize() const;
+  void SetAutoSize(bool Value);
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+  struct LabelImpl;
+  LabelImpl& label() const;
+};

@@ -1,0 +1,214 @@
+#include "toolkit/testing.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "toolkit/comctrls.h"
+#include "toolkit/control_p.h"
+#include "toolkit/forms.h"
+#include "toolkit/forms_p.h"
+#include "toolkit/guard.h"
+#include "toolkit/keymap_p.h"
+#include "toolkit/menus.h"
+#include "toolkit/menus_p.h"
+#include "toolkit/stdctrls.h"
+#include "toolkit/textcodec_p.h"
+
+namespace tk {
+namespace {
+
+std::vector<ErrorBoxShown>& Recorded() {
+  static std::vector<ErrorBoxShown> boxes;
+  return boxes;
+}
+
+// Keys go to the active window, as on a desktop; make the control's window that one first.
+void Activate(QWidget* Widget) {
+  QWidget* window = Widget->window();
+  if (window->isActiveWindow()) return;
+  window->activateWindow();
+  (void)QTest::qWaitForWindowActive(window, 1000);
+}
+
+QWidget* WidgetOf(TControl* Control) {
+  QWidget* w = Control->impl().widget;
+  if (dynamic_cast<TForm*>(Control)) {
+    if (QWidget* focus = w->focusWidget()) return focus;
+  }
+  return w;
+}
+
+// The Qt key for one typed character: letters by their capital, Latin-1 by its code.
+Qt::Key KeyFor(char32_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
+  if (c >= 0x20 && c <= 0xFF) return static_cast<Qt::Key>(QChar::toUpper(c));
+  return Qt::Key_unknown;
+}
+
+// The offscreen platform reports every window feature it lacks; those notes are only noise.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
+void InitForTests(int& argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler(QuietHandler);
+  Application->Initialize(argc, argv);
+  SetErrorBox([](const std::string& title, const std::string& message) {
+    Recorded().push_back({title, message});
+  });
+}
+
+void FinishTests() {
+  SetModalHook(nullptr);
+  Application->Finalize();
+}
+
+std::vector<ErrorBoxShown> TakeErrorBoxes() {
+  return std::exchange(Recorded(), {});
+}
+
+void SetModalHook(std::function<void(TForm* Form)> Hook) {
+  ModalHook() = std::move(Hook);
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& Done, int TimeoutMs) {
+  QDeadlineTimer deadline(TimeoutMs);
+  // A timer that ticks keeps the wait from sleeping past the deadline.
+  QTimer tick;
+  tick.start(10);
+  while (!Done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+void ProcessEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Click(TButton* Button) {
+  auto* push = WidgetAs<QPushButton>(Button);
+  QTest::mouseClick(push, Qt::LeftButton, {}, push->rect().center());
+}
+
+void CloseFromTitleBar(TForm* Form) {
+  QWidget* window = Form->impl().widget;
+  // The window system's close request goes to the native window, as the close box sends it.
+  if (QWindow* handle = window->windowHandle()) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(handle, &event);
+  } else {
+    window->close();
+  }
+}
+
+void ChooseMenuItem(TMenuItem* Item) {
+  Item->impl().action->trigger();
+}
+
+void KeyDown(TControl* Control, TKey Key, TShiftState Shift) {
+  Activate(Control->impl().widget);
+  QTest::keyClick(WidgetOf(Control), ToQtKey(Key), ToModifiers(Shift));
+}
+
+void TypeText(TControl* Control, const std::string& Text) {
+  Activate(Control->impl().widget);
+  QWidget* target = WidgetOf(Control);
+  for (char32_t c : DecodeBytes(Text)) {
+    const QString text = QString::fromUcs4(&c, 1);
+    QTest::sendKeyEvent(QTest::Click, target, KeyFor(c), text, Qt::NoModifier);
+  }
+}
+
+void SetFocus(TControl* Control) {
+  QWidget* w = Control->impl().widget;
+  Activate(w);
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+TControl* FocusedControl() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (TControl* c = ControlOf(w)) return c;
+  return nullptr;
+}
+
+std::vector<std::string> ShownLines(TMemo* Memo) {
+  std::vector<std::string> lines;
+  const QTextDocument* doc = WidgetAs<QPlainTextEdit>(Memo)->document();
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    lines.push_back(FromQString(b.text()));
+  return lines;
+}
+
+std::string ShownText(TEdit* Edit) {
+  return FromQString(WidgetAs<QLineEdit>(Edit)->displayText());
+}
+
+void SelectAllAndCopy(TControl* Control) {
+  QWidget* w = Control->impl().widget;
+  Activate(w);
+  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+}
+
+std::string ClipboardText() {
+  return FromQString(QGuiApplication::clipboard()->text());
+}
+
+ScrollPosition MemoScroll(TMemo* Memo) {
+  QScrollBar* bar = WidgetAs<QPlainTextEdit>(Memo)->verticalScrollBar();
+  return {bar->value(), bar->maximum()};
+}
+
+void ScrollMemoTo(TMemo* Memo, int Value) {
+  QScrollBar* bar = WidgetAs<QPlainTextEdit>(Memo)->verticalScrollBar();
+  bar->setSliderPosition(Value);
+}
+
+Rect ClientRect(TForm* Form) {
+  const QRect r = Form->form().client->geometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+Rect WindowRect(TForm* Form) {
+  const QRect r = Form->form().window()->geometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+Rect ScreenRect() {
+  const QRect r = QGuiApplication::primaryScreen()->availableGeometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+FrameHints Frame(TForm* Form) {
+  const QWidget* w = Form->form().window();
+  const Qt::WindowFlags f = w->windowFlags();
+  return {f.testFlag(Qt::WindowMinimizeButtonHint), f.testFlag(Qt::WindowMaximizeButtonHint),
+          f.testFlag(Qt::WindowCloseButtonHint), w->minimumSize() != w->maximumSize()};
+}
+
+bool IsModal(TForm* Form) {
+  return Form->form().modalLoop != nullptr;
+}
+
+}  // namespace tk

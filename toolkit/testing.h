@@ -1,0 +1,103 @@
+// The seam through which tests drive forms, without Qt in the test. Everything here acts
+// through the same Qt events and signals that the user's actions produce, so the product's own
+// code paths run; nothing in the product looks for a test.
+//
+// A test program's main:
+//   int main(int argc, char** argv) {
+//     testing::InitGoogleTest(&argc, argv);
+//     tk::InitForTests(argc, argv);
+//     int rc = RUN_ALL_TESTS();
+//     tk::FinishTests();
+//     return rc;
+//   }
+//
+// Answering the error box: tk::SetErrorBox (toolkit/guard.h) replaces it; InitForTests installs
+// one that records every box, read with TakeErrorBoxes.
+// Acting inside a modal run: SetModalHook gives a function that every ShowModal calls once its
+// nested loop is running; the hook may click, type, and close the form (which ends the run).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/keys.h"
+
+class TControl;
+class TForm;
+class TButton;
+class TMemo;
+class TEdit;
+class TMenuItem;
+
+namespace tk {
+
+// Selects Qt's offscreen platform (no display needed) and initialises Application.
+void InitForTests(int& argc, char** argv);
+// Frees every form and closes Qt; call before main returns.
+void FinishTests();
+
+struct ErrorBoxShown {
+  std::string title;
+  std::string message;
+};
+// The error boxes shown since the last call, oldest first (with the box InitForTests installs).
+std::vector<ErrorBoxShown> TakeErrorBoxes();
+
+// Called in every modal run once its loop is running, with the form shown; empty to remove.
+void SetModalHook(std::function<void(TForm* Form)> Hook);
+
+// Handles waiting events until Done returns true; false if TimeoutMs passed first. The timeout
+// only bounds a test that went wrong.
+bool ProcessEventsUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
+// Handles the events that are waiting now.
+void ProcessEvents();
+
+// A mouse click on the button (a disabled or hidden button takes none).
+void Click(TButton* Button);
+// Closes the form as its title bar's close box does.
+void CloseFromTitleBar(TForm* Form);
+// Chooses a menu item as a click on it does.
+void ChooseMenuItem(TMenuItem* Item);
+// A key going down and up on the control (for a form: on its focused control), with the
+// modifiers of Shift. Access keys (Alt+letter) and shortcuts are found as for a real key.
+void KeyDown(TControl* Control, TKey Key, TShiftState Shift = 0);
+// Types the characters of a UTF-8 text, one key each, on the control.
+void TypeText(TControl* Control, const std::string& Text);
+// Gives the control the keyboard focus; the control that has it, or nullptr.
+void SetFocus(TControl* Control);
+TControl* FocusedControl();
+
+// What the screen shows.
+// The lines of a memo as displayed, in UTF-8.
+std::vector<std::string> ShownLines(TMemo* Memo);
+// The text an edit displays, in UTF-8 (password characters for a password edit).
+std::string ShownText(TEdit* Edit);
+// Selects the whole text of the control with Ctrl+A and copies it with Ctrl+C.
+void SelectAllAndCopy(TControl* Control);
+std::string ClipboardText();
+
+// The vertical scroll position of a memo, and its end.
+struct ScrollPosition {
+  int value;
+  int maximum;
+};
+ScrollPosition MemoScroll(TMemo* Memo);
+// Scrolls as dragging the scroll bar does.
+void ScrollMemoTo(TMemo* Memo, int Value);
+
+struct Rect {
+  int left, top, width, height;
+};
+// The client area within the window, and the window without its frame, in logical pixels.
+Rect ClientRect(TForm* Form);
+Rect WindowRect(TForm* Form);
+Rect ScreenRect();
+// The window's frame: what its title bar offers, and whether the user can resize it.
+struct FrameHints {
+  bool minimise, maximise, close, resizable;
+};
+FrameHints Frame(TForm* Form);
+bool IsModal(TForm* Form);
+
+}  // namespace tk

@@ -1,0 +1,143 @@
+#include "toolkit/textcodec.h"
+
+#include <cstdint>
+
+namespace tk {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F.
+constexpr char32_t kCp1252High[32] = {
+    // 80-87
+    0x20AC,
+    kReplacement,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    // 88-8F
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    kReplacement,
+    0x017D,
+    kReplacement,
+    // 90-97
+    kReplacement,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    // 98-9F
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    kReplacement,
+    0x017E,
+    0x0178,
+};
+
+char32_t FromCp1252(uint8_t b) {
+  if (b >= 0x80 && b <= 0x9F) return kCp1252High[b - 0x80];
+  return b;
+}
+
+bool IsContinuation(uint8_t b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// Length of the valid UTF-8 sequence at s[i] and its value; 0 when there is none there.
+size_t Utf8At(std::string_view s, size_t i, char32_t& value) {
+  const auto b0 = static_cast<uint8_t>(s[i]);
+  if (b0 < 0x80) {
+    value = b0;
+    return 1;
+  }
+  size_t len;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, min = 0x80, value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, min = 0x800, value = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, min = 0x10000, value = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<uint8_t>(s[i + k]);
+    if (!IsContinuation(b)) return 0;
+    value = (value << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  if (value < min || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::u32string DecodeBytes(std::string_view Bytes) {
+  std::u32string out;
+  out.reserve(Bytes.size());
+  for (size_t i = 0; i < Bytes.size();) {
+    char32_t c;
+    if (size_t len = Utf8At(Bytes, i, c)) {
+      out.push_back(c);
+      i += len;
+    } else {
+      out.push_back(FromCp1252(static_cast<uint8_t>(Bytes[i])));
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string EncodeUtf8(std::u32string_view Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (char32_t c : Text) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u32string ShowControls(std::u32string_view Text) {
+  std::u32string out(Text);
+  for (char32_t& c : out) {
+    if (c < 0x20)
+      c = 0x2400 + c;
+    else if (c == 0x7F)
+      c = 0x2421;
+    else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+      c = kReplacement;
+  }
+  return out;
+}
+
+}  // namespace tk

@@ -1,0 +1,22 @@
+// Text at the widget edge: the program works in byte strings, the widgets in characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tk {
+
+// The characters that stand for a byte string on screen: runs of valid UTF-8 are decoded as
+// such, every other byte on its own as Windows-1252 (the five bytes that code page leaves
+// unassigned become U+FFFD).
+std::u32string DecodeBytes(std::string_view Bytes);
+
+// Typed characters as bytes: UTF-8. A surrogate or a value beyond U+10FFFF becomes U+FFFD.
+std::string EncodeUtf8(std::u32string_view Text);
+
+// Replaces every character that would break or hide a line by a visible symbol: C0 controls
+// (CR, LF and TAB included) and DEL by their control pictures (U+2400 block), C1 controls and
+// the line and paragraph separators by U+FFFD. The result always shows as one line.
+std::u32string ShowControls(std::u32string_view Text);
+
+}  // namespace tk
