@@ -18,6 +18,13 @@ struct TBlowfishTestAccess {
     return Words;
   }
 
+  // Where the subkeys and S-boxes lie inside the object, to look at them after it has gone.
+  static std::size_t ScheduleOffset(const TBlowfish& B) {
+    return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(B.SBox) -
+                                    reinterpret_cast<const unsigned char*>(&B));
+  }
+  static constexpr std::size_t ScheduleSize = sizeof(TBlowfish::SBox) + sizeof(TBlowfish::PArray);
+
   static bool KeyReady(const TBlowfish& B) { return B.KeyReady; }
   static bool IVReady(const TBlowfish& B) { return B.IVReady; }
   static std::string IVBlock(const TBlowfish& B) {
