@@ -1,0 +1,102 @@
+// Private to the socket components: one connection on a Qt socket, and the helpers that the
+// listener and the connector share. Only toolkit sources include this header.
+#pragma once
+
+#include <QAbstractSocket>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "toolkit/scktcomp.h"
+
+namespace tk::sockets {
+
+// The system error code that stands for a failure Qt reports only by its kind.
+int ErrorCodeOf(QAbstractSocket::SocketError Error);
+// The text of the socket error raised for a failed step, e.g. on API "connect".
+std::string SocketErrorText(int ErrorCode, const char* Api);
+[[noreturn]] void ThrowSocketError(int ErrorCode, const char* Api);
+// Shows the socket error in the error box, as if a handler had raised it.
+void ShowSocketError(int ErrorCode, const char* Api);
+
+// Counts the code of ours running inside Qt's event delivery: a Qt object may only be deleted
+// at once when none of it is on the stack, otherwise it goes with deleteLater.
+class InSlot {
+ public:
+  InSlot();
+  ~InSlot();
+  InSlot(const InSlot&) = delete;
+  InSlot& operator=(const InSlot&) = delete;
+};
+void DisposeQtObject(QObject* Object);
+
+// Calls a user's handler inside the guard: whatever it throws goes to the error box.
+void Dispatch(const std::function<void()>& Handler);
+
+// Keeps a connection alive while handlers run with it; a free asked for meanwhile happens when
+// the last hold ends, so the connection stays valid until every handler has returned.
+class SocketHold {
+ public:
+  explicit SocketHold(TCustomWinSocket* Socket);
+  ~SocketHold();
+  SocketHold(const SocketHold&) = delete;
+  SocketHold& operator=(const SocketHold&) = delete;
+
+ private:
+  TCustomWinSocket* FSocket;
+};
+// Frees the connection now, or when its last hold ends.
+void FreeSocket(TCustomWinSocket* Socket);
+
+}  // namespace tk::sockets
+
+// One TCP connection on an unbuffered QTcpSocket. Unbuffered, because Qt reports an abort by the
+// peer just like an orderly close; reading only what is waiting, and peeking at the socket when
+// it turns readable, tells the two apart.
+struct TCustomWinSocket::Impl {
+  // What the connection reports to the component that owns it. Each may close or free it.
+  struct Events {
+    std::function<void()> Readable;    // data waiting
+    std::function<void()> PeerClosed;  // the peer closed its end; nothing was lost
+    // A step failed: the owner runs its error event, closes the connection with its disconnect
+    // event and returns the ErrorCode that the handler left.
+    std::function<int(TErrorEvent Step, int ErrorCode)> Failed;
+    std::function<void()> Established;                 // an outgoing connection completed
+    std::function<void(int ErrorCode)> ConnectFailed;  // an outgoing attempt failed
+  };
+
+  ~Impl();
+
+  // Takes over a socket: connected, or with a connection attempt still to come.
+  void Attach(QTcpSocket* Socket, bool IsEstablished);
+  // Lets go of the socket: closes it (after what is queued has gone, when Graceful) and drops
+  // every event that is still on its way. The connection then sends and reads nothing.
+  void Release(bool Graceful);
+  bool Open() const { return socket && established; }
+
+  void Established();
+  void ReadyRead();
+  void SocketFailed(QAbstractSocket::SocketError Error);
+  void Disconnected();
+
+  // Moves what is waiting on the socket (at least AtLeast bytes asked for) into pending, so that
+  // Qt notifies again. False when the socket failed under the read, which was then reported.
+  bool Pull(qint64 AtLeast);
+  int SendText(const std::string& Text);
+  std::string ReceiveText();
+  // Reports a failed send or receive after it has closed the connection; raises the error when
+  // the handler left a code.
+  void FailNow(TErrorEvent Step, int ErrorCode, const char* Api);
+
+  TCustomWinSocket* self = nullptr;
+  Events events;
+  QTcpSocket* socket = nullptr;
+  bool established = false;
+  std::string pending;  // bytes taken from the socket that the user has not read yet
+  int holds = 0;
+  bool doomed = false;
+  std::shared_ptr<char> alive = std::make_shared<char>();
+};
