@@ -40,5 +40,6 @@ std::optional<std::string> SendMessage(TBlowfish& blow, TCustomWinSocket* Socket
 // For a read event: every byte that can be read now.
 std::vector<std::string> ReceiveMessages(TBlowfish& blow, TCustomWinSocket* Socket);
 // For the close of a connection: what can still be read, then what waits, as far as it can be
-// read.
+// read. Run it at every close: the client's connection object serves one connection after
+// another, and nothing that waits may pass on to the next.
 std::vector<std::string> FlushMessages(TBlowfish& blow, TCustomWinSocket* Socket);

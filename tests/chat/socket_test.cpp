@@ -133,6 +133,21 @@ TEST_F(ClientTest, WhatWaitsAtTheCloseIsShownAsFarAsItCanBeRead) {
   EXPECT_EQ(transcript, Lines{plain.substr(0, 24)});
 }
 
+TEST_F(ClientTest, NothingWaitingPassesToTheNextConnection) {
+  const int before = reads;
+  WriteAtOnce(Seal(ChatLine("bo", "never finished")).substr(0, 15));
+  ASSERT_TRUE(PumpUntil([&] { return reads > before; }));
+  peer.Close();
+  ASSERT_TRUE(PumpUntil([this] { return closed; }));
+  transcript.clear();
+
+  client.SetActive(true);
+  ASSERT_TRUE(PumpUntil([this] { return peer.Accept() && client.Active(); }));
+  WriteAtOnce(Seal(ChatLine("bo", "again")));
+  EXPECT_TRUE(ShowsLines(1));
+  EXPECT_EQ(transcript, Lines{ChatLine("bo", "again")});
+}
+
 TEST_F(ClientTest, SentMessagesArriveAsSealed) {
   const std::string join = JoinAnnouncement("ann");
   const std::string line = ChatLine("ann", "hello");
