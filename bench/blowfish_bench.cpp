@@ -1,0 +1,147 @@
+// TBlowfish against libcrypto's Blowfish: the chat's per-message sequence and bulk ECB.
+// After the runs, one line per pair gives the component's time over libcrypto's.
+#include <benchmark/benchmark.h>
+#include <openssl/blowfish.h>
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cipher/Blowfish.h"
+
+namespace {
+
+const std::string VectorText = "Pale Harbor";
+const std::string Password = "twelve bytes";                         // 12 bytes
+const std::string Line = "< nick >: a line of chat, forty bytes..";  // 40 bytes
+constexpr std::size_t BulkSize = 4 << 20;
+
+// What the chat does for every message it sends.
+void MessageNuvak(benchmark::State& State) {
+  TBlowfish Blow(nullptr);
+  for (auto _ : State) {
+    std::string Cipher;
+    Blow.SetIVString(VectorText);
+    Blow.SetKeyString(Password);
+    Blow.EncryptString(Line, Cipher);
+    Blow.Wipe();
+    benchmark::DoNotOptimize(Cipher.data());
+  }
+}
+
+// Pad to whole blocks into Out, enciphering each block with BF_ecb_encrypt.
+void PadAndEncrypt(const std::string& In, std::string& Out, const BF_KEY& Key) {
+  const std::size_t Whole = In.size() / 8, Tail = In.size() % 8;
+  Out.resize((Whole + 1) * 8);
+  const auto* Src = reinterpret_cast<const unsigned char*>(In.data());
+  auto* Dst = reinterpret_cast<unsigned char*>(Out.data());
+  for (std::size_t I = 0; I < Whole; ++I)
+    BF_ecb_encrypt(Src + 8 * I, Dst + 8 * I, &Key, BF_ENCRYPT);
+  unsigned char Last[8];
+  std::memcpy(Last, Src + 8 * Whole, Tail);
+  std::memset(Last + Tail, static_cast<int>(8 - Tail), 8 - Tail);
+  BF_ecb_encrypt(Last, Dst + 8 * Whole, &Key, BF_ENCRYPT);
+  OPENSSL_cleanse(Last, sizeof Last);
+}
+
+void MessageLibcrypto(benchmark::State& State) {
+  BF_KEY Key;
+  for (auto _ : State) {
+    std::string Cipher;
+    BF_set_key(&Key, static_cast<int>(Password.size()),
+               reinterpret_cast<const unsigned char*>(Password.data()));
+    PadAndEncrypt(Line, Cipher, Key);
+    OPENSSL_cleanse(&Key, sizeof Key);
+    benchmark::DoNotOptimize(Cipher.data());
+  }
+}
+
+std::string BulkText() {
+  std::string Text(BulkSize, '\0');
+  for (std::size_t I = 0; I < Text.size(); ++I) Text[I] = static_cast<char>(I * 131 + 7);
+  return Text;
+}
+
+void BulkEcbNuvak(benchmark::State& State) {
+  const std::string Text = BulkText();
+  std::string Cipher;
+  TBlowfish Blow(nullptr);
+  Blow.StringMode = TStringMode::smNormal;
+  Blow.SetKeyString(Password);
+  for (auto _ : State) {
+    Blow.EncryptString(Text, Cipher);
+    benchmark::DoNotOptimize(Cipher.data());
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Text.size()));
+}
+
+void BulkEcbLibcrypto(benchmark::State& State) {
+  const std::string Text = BulkText();
+  std::string Cipher;
+  BF_KEY Key;
+  BF_set_key(&Key, static_cast<int>(Password.size()),
+             reinterpret_cast<const unsigned char*>(Password.data()));
+  for (auto _ : State) {
+    PadAndEncrypt(Text, Cipher, Key);
+    benchmark::DoNotOptimize(Cipher.data());
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Text.size()));
+}
+
+// Many short repetitions, interleaved (see main), so that a neighbour's load hits both sides alike.
+constexpr int Repetitions = 15;
+BENCHMARK(MessageNuvak)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(MessageLibcrypto)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BulkEcbNuvak)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BulkEcbLibcrypto)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the median CPU time of every case as it is reported (steadier on a shared machine).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& R : Runs)
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
+        Median[R.run_name.function_name] = R.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  std::map<std::string, double> Median;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Interleave the repetitions of all cases unless the command line says otherwise.
+  std::vector<char*> Args(argv, argv + argc);
+  char Interleave[] = "--benchmark_enable_random_interleaving=true";
+  Args.insert(Args.begin() + 1, Interleave);
+  argc = static_cast<int>(Args.size());
+  Args.push_back(nullptr);
+  argv = Args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  benchmark::Shutdown();
+
+  const char* Pairs[][3] = {
+      {"MessageNuvak", "MessageLibcrypto", "per-message sequence (at most 1.05)"},
+      {"BulkEcbNuvak", "BulkEcbLibcrypto", "bulk 4 MiB ECB smNormal (at most 1.00)"},
+  };
+  for (const auto& Pair : Pairs) {
+    const auto Ours = Reporter.Median.find(Pair[0]), Theirs = Reporter.Median.find(Pair[1]);
+    if (Ours == Reporter.Median.end() || Theirs == Reporter.Median.end()) continue;
+    std::printf("ratio TBlowfish/libcrypto, %s: %.3f\n", Pair[2], Ours->second / Theirs->second);
+  }
+  return 0;
+}
