@@ -17,8 +17,8 @@ using namespace tk::sockets;
 
 namespace {
 
-// Hands every accepted descriptor over before Qt wraps it, so that it becomes an unbuffered
-// socket with our notifications attached from the start.
+// Hands every accepted descriptor over at once, so that the connection's notifications are
+// attached before anything can arrive on it.
 class Listener : public QTcpServer {
  public:
   std::function<void(qintptr)> Incoming;
@@ -84,13 +84,11 @@ void TServerSocket::Impl::CloseAll() {
 
 void TServerSocket::Impl::Incoming(qintptr Handle) {
   auto* qt = new QTcpSocket;
-  if (!qt->setSocketDescriptor(Handle, QAbstractSocket::ConnectedState,
-                               QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+  if (!qt->setSocketDescriptor(Handle)) {
     delete qt;
     ::close(static_cast<int>(Handle));
     return;
   }
-  qt->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   auto* s = new TCustomWinSocket(std::make_unique<TCustomWinSocket::Impl>());
   s->impl().events = {
       .Readable =

@@ -11,7 +11,14 @@
 #include "toolkit/classes.h"
 
 // The kind of step that failed.
-enum class TErrorEvent : uint8_t { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept };
+enum class TErrorEvent : uint8_t {
+  eeGeneral,
+  eeSend,
+  eeReceive,
+  eeConnect,
+  eeDisconnect,
+  eeAccept
+};
 enum class TServerType : uint8_t { stNonBlocking };
 enum class TClientType : uint8_t { ctNonBlocking };
 
@@ -20,7 +27,9 @@ class TServerSocket;
 class TClientSocket;
 
 using TSocketNotifyEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket)>;
-// ErrorCode left non-zero by the handler makes the component raise ESocketError afterwards.
+// ErrorCode starts as the system error number (errno) of the failure. Left non-zero by the handler,
+// it makes the component raise ESocketError afterwards; the connection has been closed by then
+// when a send or receive failed, or when the peer aborted.
 using TSocketErrorEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket,
                                              TErrorEvent ErrorEvent, int& ErrorCode)>;
 
@@ -31,7 +40,9 @@ class TCustomWinSocket : public TObject {
 
   bool Connected() const;
   // Sends the whole text; what cannot go now is queued and sent in order. On a connection that
-  // is not established nothing is sent. Returns the number of bytes taken.
+  // is not established nothing is sent and nothing reported. A failed send runs the error event,
+  // closes the connection with its disconnect event, then raises ESocketError here unless the
+  // error handler cleared ErrorCode. Returns the number of bytes taken.
   int SendText(const std::string& Text);
   // Every byte that can be read now, possibly none.
   std::string ReceiveText();
@@ -85,7 +96,10 @@ class TServerSocket : public TComponent {
   TSocketNotifyEvent OnAccept;
   TSocketNotifyEvent OnClientRead;
   TSocketNotifyEvent OnClientDisconnect;
-  TSocketErrorEvent OnClientError;  // unset: a failed step shows ESocketError in the error box
+  // A failed step of an accepted connection (the peer aborted, a send failed): this event, then
+  // the connection closes with OnClientDisconnect, then ESocketError in the error box unless the
+  // handler cleared ErrorCode. Unset, the error box shows the error after the disconnect.
+  TSocketErrorEvent OnClientError;
 
   struct Impl;
   Impl& impl() { return *d; }
@@ -117,8 +131,11 @@ class TClientSocket : public TComponent {
   TCustomWinSocket* Socket();
 
   TSocketNotifyEvent OnConnect;
-  TSocketNotifyEvent OnDisconnect;
+  TSocketNotifyEvent OnDisconnect;  // after a close, also one that SetActive(false) asked for
   TSocketNotifyEvent OnRead;
+  // eeConnect: the attempt failed (refused, or a name without an IPv4 address); no OnConnect and
+  // no OnDisconnect follow. eeDisconnect: the peer aborted; eeSend: a send failed. Both then
+  // close the connection with OnDisconnect.
   TSocketErrorEvent OnError;
 
   struct Impl;

@@ -95,8 +95,7 @@ void TClientSocket::Impl::Connect(const QHostAddress& Address) {
   state = State::Connecting;
   auto* socket = new QTcpSocket;
   conn->impl().Attach(socket, false);
-  socket->connectToHost(Address, static_cast<quint16>(static_cast<uint32_t>(port) & 0xFFFF),
-                        QIODevice::ReadWrite | QIODevice::Unbuffered);
+  socket->connectToHost(Address, static_cast<quint16>(static_cast<uint32_t>(port) & 0xFFFF));
 }
 
 void TClientSocket::Impl::Cancel() {

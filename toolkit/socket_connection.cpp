@@ -5,7 +5,11 @@
 #include <QHostInfo>
 #include <QMetaObject>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <exception>
@@ -19,22 +23,13 @@ namespace {
 
 int slotDepth = 0;
 
-// What a readable socket holds, seen without taking anything from it.
-struct Peek {
-  enum Kind { Data, Closed, Failed, Nothing } kind;
-  int error;
-};
-
-Peek PeekAt(qintptr Descriptor) {
-  char byte;
-  for (;;) {
-    ssize_t n = ::recv(static_cast<int>(Descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) return {Peek::Data, 0};
-    if (n == 0) return {Peek::Closed, 0};
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return {Peek::Nothing, 0};
-    return {Peek::Failed, errno};
-  }
+// The TCP state of the socket behind a descriptor, or -1 when it cannot be had.
+int TcpState(int Descriptor) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (Descriptor < 0 || ::getsockopt(Descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+    return -1;
+  return info.tcpi_state;
 }
 
 }  // namespace
@@ -127,8 +122,8 @@ TCustomWinSocket::Impl::~Impl() {
 
 void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
   socket = Socket;
-  established = IsEstablished;
-  pending.clear();
+  established = false;
+  if (IsEstablished) Established();
   // Queued, so that handlers never run inside Qt's own socket code; events that were already
   // on their way when the socket was let go are dropped here.
   std::weak_ptr<char> life = alive;
@@ -137,7 +132,10 @@ void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
       Socket, &QTcpSocket::connected, Socket,
       [this, current] {
         InSlot in;
-        if (current()) Established();
+        if (!current()) return;
+        SocketHold hold(self);
+        Established();
+        if (events.Established) events.Established();
       },
       Qt::QueuedConnection);
   QObject::connect(
@@ -151,23 +149,24 @@ void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
       Socket, &QTcpSocket::errorOccurred, Socket,
       [this, current](QAbstractSocket::SocketError Error) {
         InSlot in;
-        if (current()) SocketFailed(Error);
+        if (current()) Lost(Error);
       },
       Qt::QueuedConnection);
   QObject::connect(
       Socket, &QTcpSocket::disconnected, Socket,
       [this, current] {
         InSlot in;
-        if (current()) Disconnected();
+        if (current() && established) Lost(QAbstractSocket::RemoteHostClosedError);
       },
       Qt::QueuedConnection);
 }
 
 void TCustomWinSocket::Impl::Release(bool Graceful) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
   QTcpSocket* s = socket;
   socket = nullptr;
   established = false;
-  pending.clear();
   if (!s) return;
   // A graceful close still sends what is queued; the socket goes once it has.
   if (Graceful && s->state() == QAbstractSocket::ConnectedState)
@@ -181,114 +180,64 @@ void TCustomWinSocket::Impl::Release(bool Graceful) {
 }
 
 void TCustomWinSocket::Impl::Established() {
-  SocketHold hold(self);
   established = true;
+  descriptor = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
   // Each send is a line that a person is waiting for.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  if (events.Established) events.Established();
 }
 
 void TCustomWinSocket::Impl::ReadyRead() {
-  if (!Open()) return;
+  if (!Open() || socket->bytesAvailable() <= 0) return;
   SocketHold hold(self);
-  QTcpSocket* s = socket;
-  auto still = [this, s] { return socket == s; };
+  if (events.Readable) events.Readable();
+}
 
-  Peek peek = PeekAt(s->socketDescriptor());
-  if (peek.kind == Peek::Nothing) {
-    // Nothing waits after all; a read re-arms Qt's notification.
-    if (!Pull(1)) return;
-    if (pending.empty()) return;
-    peek.kind = Peek::Data;
+void TCustomWinSocket::Impl::Lost(QAbstractSocket::SocketError Error) {
+  SocketHold hold(self);
+  if (!established) {
+    if (events.ConnectFailed) events.ConnectFailed(ErrorCodeOf(Error));
+    return;
   }
-  // What arrived before a close is delivered before it.
-  if (peek.kind == Peek::Data || !pending.empty()) {
-    if (events.Readable) events.Readable();
-    if (!still()) return;
-    // Qt notifies again only after a read: take what the handler left, so that a close behind
-    // it is still seen.
-    if (peek.kind == Peek::Data) {
-      Pull(0);
+  QTcpSocket* s = socket;
+  // What arrived before the close is delivered before it.
+  if (s->bytesAvailable() > 0 && events.Readable) {
+    events.Readable();
+    if (socket != s) return;
+  }
+  if (Error == QAbstractSocket::RemoteHostClosedError) {
+    // Qt closed its descriptor; ours still shows whether a FIN or a reset ended the connection.
+    if (TcpState(descriptor) != TCP_CLOSE) {
+      if (events.PeerClosed) events.PeerClosed();
       return;
     }
-  }
-  if (peek.kind == Peek::Closed) {
-    if (events.PeerClosed) events.PeerClosed();
-    return;
-  }
-  int left = events.Failed ? events.Failed(TErrorEvent::eeDisconnect, peek.error) : peek.error;
-  if (left != 0) ShowSocketError(left, "recv");
-}
-
-bool TCustomWinSocket::Impl::Pull(qint64 AtLeast) {
-  qint64 want = std::max(socket->bytesAvailable(), AtLeast);
-  if (want <= 0) return true;
-  size_t old = pending.size();
-  pending.resize(old + static_cast<size_t>(want));
-  qint64 got = socket->read(pending.data() + old, want);
-  pending.resize(old + static_cast<size_t>(std::max<qint64>(got, 0)));
-  if (got >= 0) return true;
-  // Qt has closed the socket under the read; it cannot say whether the peer aborted.
-  QAbstractSocket::SocketError error = socket->error();
-  if (error == QAbstractSocket::RemoteHostClosedError) {
-    if (events.PeerClosed) events.PeerClosed();
-  } else {
-    int left = events.Failed ? events.Failed(TErrorEvent::eeReceive, ErrorCodeOf(error))
-                             : ErrorCodeOf(error);
+    int left = events.Failed ? events.Failed(TErrorEvent::eeDisconnect, ECONNRESET) : ECONNRESET;
     if (left != 0) ShowSocketError(left, "recv");
-  }
-  return false;
-}
-
-void TCustomWinSocket::Impl::SocketFailed(QAbstractSocket::SocketError Error) {
-  SocketHold hold(self);
-  int code = ErrorCodeOf(Error);
-  if (!established) {
-    if (events.ConnectFailed) events.ConnectFailed(code);
     return;
   }
-  // Unbuffered, Qt itself only writes: a failure it reports is one of sending what was queued.
-  int left = events.Failed ? events.Failed(TErrorEvent::eeSend, code) : code;
-  if (left != 0) ShowSocketError(left, "send");
-}
-
-void TCustomWinSocket::Impl::Disconnected() {
-  if (!established) return;
-  SocketHold hold(self);
-  if (events.PeerClosed) events.PeerClosed();
-}
-
-void TCustomWinSocket::Impl::FailNow(TErrorEvent Step, int ErrorCode, const char* Api) {
-  SocketHold hold(self);
-  int left = events.Failed ? events.Failed(Step, ErrorCode) : ErrorCode;
-  if (left != 0) ThrowSocketError(left, Api);
+  int code = ErrorCodeOf(Error);
+  int left = events.Failed ? events.Failed(TErrorEvent::eeGeneral, code) : code;
+  if (left != 0) ShowSocketError(left, "recv");
 }
 
 int TCustomWinSocket::Impl::SendText(const std::string& Text) {
   if (!Open() || socket->state() != QAbstractSocket::ConnectedState || Text.empty()) return 0;
-  // Unbuffered, Qt writes what the socket takes now and queues the rest for later, in order.
+  // Qt's write buffer keeps what the socket cannot take now and sends it later, in order.
   qint64 written = socket->write(Text.data(), static_cast<qint64>(Text.size()));
-  if (written < 0) {
-    FailNow(TErrorEvent::eeSend, ErrorCodeOf(socket->error()), "send");
-    return 0;
+  if (written >= 0) {
+    socket->flush();
+    if (socket->state() == QAbstractSocket::ConnectedState) return static_cast<int>(written);
   }
-  socket->flush();
-  return static_cast<int>(written);
+  // The send failed, and Qt has closed the socket: report, close, then raise.
+  SocketHold hold(self);
+  int code = ErrorCodeOf(socket->error());
+  int left = events.Failed ? events.Failed(TErrorEvent::eeSend, code) : code;
+  if (left != 0) ThrowSocketError(left, "send");
+  return 0;
 }
 
 std::string TCustomWinSocket::Impl::ReceiveText() {
-  std::string text = std::move(pending);
-  pending.clear();
-  if (!Open()) return text;
-  // Only what is waiting, so that a close behind it stays for ReadyRead to classify.
-  qint64 waiting = socket->bytesAvailable();
-  if (waiting <= 0) return text;
-  size_t old = text.size();
-  text.resize(old + static_cast<size_t>(waiting));
-  qint64 got = socket->read(text.data() + old, waiting);
-  text.resize(old + static_cast<size_t>(std::max<qint64>(got, 0)));
-  if (got < 0) FailNow(TErrorEvent::eeReceive, ErrorCodeOf(socket->error()), "recv");
-  return text;
+  if (!socket) return {};
+  return socket->readAll().toStdString();
 }
 
 TCustomWinSocket::TCustomWinSocket(std::unique_ptr<Impl> AImpl) : d(std::move(AImpl)) {

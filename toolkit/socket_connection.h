@@ -53,9 +53,9 @@ void FreeSocket(TCustomWinSocket* Socket);
 
 }  // namespace tk::sockets
 
-// One TCP connection on an unbuffered QTcpSocket. Unbuffered, because Qt reports an abort by the
-// peer just like an orderly close; reading only what is waiting, and peeking at the socket when
-// it turns readable, tells the two apart.
+// One TCP connection on a QTcpSocket. Qt reports an abort by the peer just like an orderly close,
+// so the connection keeps a duplicate of the descriptor: the socket then outlives Qt's close,
+// and its TCP state tells the two apart.
 struct TCustomWinSocket::Impl {
   // What the connection reports to the component that owns it. Each may close or free it.
   struct Events {
@@ -79,23 +79,16 @@ struct TCustomWinSocket::Impl {
 
   void Established();
   void ReadyRead();
-  void SocketFailed(QAbstractSocket::SocketError Error);
-  void Disconnected();
-
-  // Moves what is waiting on the socket (at least AtLeast bytes asked for) into pending, so that
-  // Qt notifies again. False when the socket failed under the read, which was then reported.
-  bool Pull(qint64 AtLeast);
+  // Qt has closed the socket, or is about to: the peer closed, aborted, or a step failed.
+  void Lost(QAbstractSocket::SocketError Error);
   int SendText(const std::string& Text);
   std::string ReceiveText();
-  // Reports a failed send or receive after it has closed the connection; raises the error when
-  // the handler left a code.
-  void FailNow(TErrorEvent Step, int ErrorCode, const char* Api);
 
   TCustomWinSocket* self = nullptr;
   Events events;
   QTcpSocket* socket = nullptr;
+  int descriptor = -1;  // our duplicate of the socket's descriptor
   bool established = false;
-  std::string pending;  // bytes taken from the socket that the user has not read yet
   int holds = 0;
   bool doomed = false;
   std::shared_ptr<char> alive = std::make_shared<char>();
