@@ -1,0 +1,43 @@
+// Cuts what a peer sends on one connection into the messages that it sealed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class TBlowfish;
+
+// Messages follow one another on the stream with nothing between them, and the transport may
+// split or join them at any point. A message is a run of alphabet characters whose length
+// encryption produces (11, 22, 32, 43, ...), whose first block opens to "< " or "**** " and whose
+// last block ends in valid padding. The reader keeps what waits between reads and opens every
+// block once, as it completes, so the work stays linear in the bytes received.
+class TMessageReader {
+ public:
+  // What waits is bounded: past this many characters it is opened as it stands.
+  static constexpr std::size_t MaxWaiting = std::size_t{1} << 20;
+
+  TMessageReader() = default;
+  TMessageReader(const TMessageReader&) = delete;
+  TMessageReader& operator=(const TMessageReader&) = delete;
+  // Clears the opened blocks of a message that still waits.
+  ~TMessageReader();
+
+  // Appends Received to what waits and returns the transcript lines that it completes, in order.
+  // blow is in ECB and smEncode, and holds the shared key for this call, or no key at all when
+  // the password is empty (then every read is one line). Nothing received gives no line.
+  std::vector<std::string> Read(TBlowfish& blow, const std::string& Received);
+
+  // When the connection closes: what waits, as far as it can be read (its whole blocks), or
+  // nothing when nothing waits.
+  std::vector<std::string> Flush();
+
+  // Characters that wait for the rest of their message.
+  std::size_t Waiting() const { return FText.size(); }
+
+ private:
+  void Reset();
+
+  std::string FText;   // the wire text of the message that waits; all of the alphabet
+  std::string FPlain;  // its whole blocks, opened
+};

@@ -1,0 +1,17 @@
+// The fixed texts of the message protocol.
+#pragma once
+
+#include <string_view>
+
+// Given to SetIVString before every message; in ECB it does not change the cipher text.
+inline constexpr std::string_view VectorText = "Pale Harbor";
+
+// How the plain text of every message begins.
+inline constexpr std::string_view ChatLineHead = "< ";
+inline constexpr std::string_view JoinHead = "**** ";
+
+// Transcript lines in place of a message that could not be sealed or opened.
+inline constexpr std::string_view NotSentNoPassword = "*** Not sent: no password is set.";
+inline constexpr std::string_view UnreadableNoPassword =
+    "*** Unreadable message: no password is set.";
+inline constexpr std::string_view Unreadable = "*** Unreadable message.";

@@ -1,0 +1,40 @@
+// The shared password and nick: empty at start, cleared over their whole buffer at the end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chat/main.h"
+
+namespace {
+
+// Runs before main, after the constant initialisation of the two strings.
+const bool EmptyAtStart = ChatPassword.empty() && ChatNick.empty();
+
+TEST(ChatSecrets, AreEmptyAtStart) {
+  EXPECT_TRUE(EmptyAtStart);
+}
+
+bool AllZero(const std::string& S) {
+  for (std::size_t i = 0; i < S.capacity(); ++i)
+    if (S.data()[i] != '\0') return false;
+  return true;
+}
+
+TEST(ChatSecrets, ClearingLeavesNoByteOfThem) {
+  ChatPassword = std::string(100, 'p');
+  ChatNick = std::string(40, 'n');
+  ChatPassword.resize(3);  // the bytes past the length stay in the buffer
+  const char* password = ChatPassword.data();
+  const char* nick = ChatNick.data();
+
+  ClearChatSecrets();
+  EXPECT_TRUE(ChatPassword.empty());
+  EXPECT_TRUE(ChatNick.empty());
+  // The same buffers, still owned by the strings, hold zeros only.
+  ASSERT_EQ(ChatPassword.data(), password);
+  ASSERT_EQ(ChatNick.data(), nick);
+  EXPECT_TRUE(AllZero(ChatPassword));
+  EXPECT_TRUE(AllZero(ChatNick));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Interoperation with a peer that we did not write: Blowfish from OpenSSL's libcrypto, with the
+// pad rule and the 64-character text form written here from their description.
+#define OPENSSL_SUPPRESS_DEPRECATED  // the one-block Blowfish calls are what a peer needs
+#include <openssl/blowfish.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "protocol_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string RefAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// Base64 bit packing over the alphabet, no "=" and no line breaks.
+std::string RefEncode(const std::string& Bytes) {
+  std::string text;
+  unsigned bits = 0, count = 0;
+  for (unsigned char byte : Bytes) {
+    bits = (bits << 8) | byte;
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      text += RefAlphabet[(bits >> count) & 63];
+    }
+  }
+  if (count > 0) text += RefAlphabet[(bits << (6 - count)) & 63];
+  return text;
+}
+
+std::string RefDecode(const std::string& Text) {
+  std::string bytes;
+  unsigned bits = 0, count = 0;
+  for (char c : Text) {
+    bits = (bits << 6) | static_cast<unsigned>(RefAlphabet.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += static_cast<char>((bits >> count) & 255);
+    }
+  }
+  return bytes;
+}
+
+class RefPeer {
+ public:
+  explicit RefPeer(const std::string& Password) {
+    BF_set_key(&key, static_cast<int>(Password.size()),
+               reinterpret_cast<const unsigned char*>(Password.data()));
+  }
+
+  std::string Seal(const std::string& Plain) const {
+    std::string padded = Plain;
+    const std::size_t pad = 8 - Plain.size() % 8;
+    padded.append(pad, static_cast<char>(pad));
+    return RefEncode(Cipher(padded, BF_ENCRYPT));
+  }
+  std::string Open(const std::string& Wire) const {
+    std::string plain = Cipher(RefDecode(Wire), BF_DECRYPT);
+    const unsigned last = static_cast<unsigned char>(plain.back());
+    plain.resize(plain.size() - (last >= 1 && last <= 8 ? last : 1));
+    return plain;
+  }
+
+ private:
+  std::string Cipher(const std::string& In, int Direction) const {
+    std::string out(In.size(), '\0');
+    for (std::size_t i = 0; i + 8 <= In.size(); i += 8)
+      BF_ecb_encrypt(reinterpret_cast<const unsigned char*>(In.data() + i),
+                     reinterpret_cast<unsigned char*>(out.data() + i), &key, Direction);
+    return out;
+  }
+
+  BF_KEY key;
+};
+
+using InteropTest = ProtocolTest;
+
+const std::string Passwords[] = {"harbor lights", "k", "\0\x80\xff"s,
+                                 "a password longer than fifty-six bytes, up to seventy-two"};
+
+std::vector<std::string> Plains() {
+  return {JoinAnnouncement(""),
+          JoinAnnouncement("ann"),
+          ChatLine("", ""),
+          ChatLine("", "xy"),
+          ChatLine("bo", "by \0\x01\x7f\x80\xff"s),
+          ChatLine("ann", std::string(70, 'm'))};
+}
+
+TEST_F(InteropTest, ReferenceEncodingMatchesTheExamples) {
+  EXPECT_EQ(RefEncode("abc"), "MK7X");
+  EXPECT_EQ(RefEncode("ab"), "MK6");
+  EXPECT_EQ(RefEncode("a"), "ME");
+  EXPECT_EQ(RefEncode("\0\0\0"s), "++++");
+  EXPECT_EQ(RefEncode("\xff\xff\xff"), "zzzz");
+  EXPECT_EQ(RefDecode("MK7X"), "abc");
+}
+
+TEST_F(InteropTest, WeSealAsTheReferenceDoes) {
+  for (const auto& password : Passwords) {
+    ChatPassword = password;
+    const RefPeer peer(password);
+    for (const auto& plain : Plains()) {
+      const std::string wire = Seal(plain);
+      EXPECT_EQ(wire, peer.Seal(plain));
+      EXPECT_EQ(peer.Open(wire), plain);
+    }
+  }
+}
+
+TEST_F(InteropTest, WeOpenWhatTheReferenceSeals) {
+  for (const auto& password : Passwords) {
+    ChatPassword = password;
+    const RefPeer peer(password);
+    for (const auto& plain : Plains()) EXPECT_EQ(Read(peer.Seal(plain)), Lines{plain});
+  }
+}
+
+TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
+  const RefPeer peer(ChatPassword);
+  const auto plains = Plains();
+  std::string wire;
+  for (const auto& plain : plains) wire += peer.Seal(plain);
+
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    TMessageReader fresh;
+    Lines lines;
+    for (std::size_t at = 0; at < wire.size();) {
+      const std::size_t length = 1 + random() % 40;
+      for (auto& line : OpenMessages(receiver, fresh, wire.substr(at, length)))
+        lines.push_back(line);
+      at += length;
+    }
+    EXPECT_EQ(lines, plains);
+  }
+}
+
+TEST_F(InteropTest, AReferencePeerWithAnotherPasswordGetsOneLinePerRead) {
+  const RefPeer peer("another password");
+  const std::string one = peer.Seal(ChatLine("bo", "hello"));
+  EXPECT_EQ(Read(one), Lines{RefPeer(ChatPassword).Open(one)});
+  const std::string two =
+      peer.Seal(ChatLine("bo", "hello, you there?")) + one;  // 43 + 22 characters: whole blocks
+  EXPECT_EQ(Read(two), Lines{RefPeer(ChatPassword).Open(two)});
+}
+
+}  // namespace
