@@ -1,21 +1,232 @@
 #include "chat/main.h"
 
+#include "chat/protocol.h"
+#include "dialogs/about.h"
+#include "dialogs/setup.h"
+#include "toolkit/graphics.h"
 #include "toolkit/sysutils.h"
 
-std::string ChatPassword;
-std::string ChatNick;
-
-void ClearChatSecrets() {
-  SecureClear(ChatPassword);
-  SecureClear(ChatNick);
-}
+TChatForm* ChatForm = nullptr;
 
 namespace {
 
-// Backstop for a program that ends without reaching the call at the end of its main routine.
-// Defined after the two values, so it goes before them.
-struct TSecretsBackstop {
-  ~TSecretsBackstop() { ClearChatSecrets(); }
-} SecretsBackstop;
+const char* const kTitle = "Nuvak Beta1 - encrypted chat by Quorvane";
+
+TMenuItem* NewItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption) {
+  auto* item = new TMenuItem(owner);
+  item->SetName(name);
+  item->SetCaption(caption);
+  parent->Add(item);
+  return item;
+}
 
 }  // namespace
+
+TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
+  SetName("ChatForm");
+  SetCaption(kTitle);
+  SetBorderStyle(bsSingle);
+  SetPosition(poDesigned);
+  SetBounds(221, 145, 453, 308);
+  SetColor(clBtnFace);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-10);
+
+  BuildMenu();
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->SetParent(this);
+  StatusBar1->SetAlign(alBottom);
+  StatusBar1->SetHeight(17);
+  StatusBar1->AddPanel()->SetWidth(50);
+
+  Bevel1 = new TBevel(this);
+  Bevel1->SetName("Bevel1");
+  Bevel1->SetParent(this);
+  Bevel1->SetShape(bsTopLine);
+  Bevel1->SetBounds(0, 0, 453, 2);
+
+  Memo2 = new TMemo(this);
+  Memo2->SetName("Memo2");
+  Memo2->SetParent(this);
+  Memo2->SetBounds(0, 2, 453, 263);
+  Memo2->SetReadOnly(true);
+  Memo2->SetScrollBars(ssVertical);
+  Memo2->SetColor(clBtnFace);
+  Memo2->SetTabOrder(2);
+
+  ServerSocket = new TServerSocket(this);
+  ServerSocket->SetName("ServerSocket");
+  ServerSocket->SetPort(1212);
+  ServerSocket->ServerType = TServerType::stNonBlocking;
+  ServerSocket->OnAccept = [this](TObject* S, TCustomWinSocket* C) { ServerSocketAccept(S, C); };
+  ServerSocket->OnClientConnect = [this](TObject* S, TCustomWinSocket* C) {
+    ServerSocketClientConnect(S, C);
+  };
+  ServerSocket->OnClientDisconnect = [this](TObject* S, TCustomWinSocket* C) {
+    ServerSocketClientDisconnect(S, C);
+  };
+  ServerSocket->OnClientRead = [this](TObject* S, TCustomWinSocket* C) {
+    ServerSocketClientRead(S, C);
+  };
+
+  ClientSocket = new TClientSocket(this);
+  ClientSocket->SetName("ClientSocket");
+  ClientSocket->SetPort(1212);
+  ClientSocket->ClientType = TClientType::ctNonBlocking;
+  ClientSocket->OnConnect = [this](TObject* S, TCustomWinSocket* C) { ClientSocketConnect(S, C); };
+  ClientSocket->OnDisconnect = [this](TObject* S, TCustomWinSocket* C) {
+    ClientSocketDisconnect(S, C);
+  };
+  ClientSocket->OnRead = [this](TObject* S, TCustomWinSocket* C) { ClientSocketRead(S, C); };
+  ClientSocket->OnError = [this](TObject* S, TCustomWinSocket* C, TErrorEvent E, int& Code) {
+    ClientSocketError(S, C, E, Code);
+  };
+
+  Edit1 = new TEdit(this);
+  Edit1->SetName("Edit1");
+  Edit1->SetParent(this);
+  Edit1->SetBounds(0, 265, 449, 21);
+  Edit1->SetTabOrder(1);
+  Edit1->OnKeyDown = [this](TObject* S, TKey& Key, TShiftState Shift) {
+    Edit1KeyDown(S, Key, Shift);
+  };
+
+  blow = new TBlowfish(this);
+  blow->SetName("blow");
+  blow->CipherMode = TCipherMode::ECB;
+  blow->StringMode = TStringMode::smEncode;
+
+  OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+}
+
+void TChatForm::BuildMenu() {
+  MainMenu = new TMainMenu(this);
+  MainMenu->SetName("MainMenu");
+  mode = NewItem(this, MainMenu->Items(), "mode", "&Mode");
+  Client1 = NewItem(this, mode, "Client1", "&Client");
+  Server1 = NewItem(this, mode, "Server1", "&Server");
+  N2 = NewItem(this, mode, "N2", "-");
+  Disconnect2 = NewItem(this, mode, "Disconnect2", "&Disconnect");
+  About1 = NewItem(this, MainMenu->Items(), "About1", "&About");
+  Client1->OnClick = [this](TObject* Sender) { Client(Sender); };
+  Server1->OnClick = [this](TObject* Sender) { FileListenItemClick(Sender); };
+  Disconnect2->OnClick = [this](TObject* Sender) { Disconnect1Click(Sender); };
+  About1->OnClick = [this](TObject* Sender) { About1Click(Sender); };
+  SetMenu(MainMenu);
+}
+
+void TChatForm::Say(const std::string& Line) { Memo2->Lines()->Add(Line); }
+
+void TChatForm::AddLines(const std::vector<std::string>& Lines) {
+  for (const auto& line : Lines) Say(line);
+}
+
+void TChatForm::ShowStatus(const std::string& Text) { StatusBar1->Panels(0)->SetText(Text); }
+
+TCustomWinSocket* TChatForm::Destination() {
+  if (ServerMode) {
+    TServerWinSocket* listener = ServerSocket->Socket();
+    return listener->ActiveConnections() > 0 ? listener->Connections(0) : nullptr;
+  }
+  return ClientSocket->Active() ? ClientSocket->Socket() : nullptr;
+}
+
+void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
+  Server1->SetChecked(!Server1->Checked());
+  if (Server1->Checked()) {
+    setupform = new Tsetupform(Application);
+    setupform->client->SetTabVisible(false);
+    setupform->SetCaption("Server Setup");
+    setupform->ShowModal();
+    ClientSocket->SetActive(false);
+    ServerSocket->SetActive(true);
+    ShowStatus("Listening...");
+  } else {
+    if (ServerSocket->Active()) ServerSocket->SetActive(false);
+    ShowStatus("");
+  }
+}
+
+void TChatForm::Client(TObject* /*Sender*/) {
+  if (ClientSocket->Active()) ClientSocket->SetActive(false);
+  setupform = new Tsetupform(Application);
+  setupform->server->SetTabVisible(false);
+  setupform->SetCaption("Client Setup");
+  setupform->ShowModal();
+  ServerMode = false;  // the user chose to connect: lines go to the client connection
+  ClientSocket->SetActive(true);
+}
+
+void TChatForm::Disconnect1Click(TObject* Sender) {
+  ClientSocket->SetActive(false);
+  FileListenItemClick(Sender);
+}
+
+void TChatForm::About1Click(TObject* /*Sender*/) { Taboutform::showaboutbox(); }
+
+void TChatForm::FormCreate(TObject* /*Sender*/) {}
+
+void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift*/) {
+  if (Key != VK_RETURN) return;
+  const std::string line = ChatLine(ChatNick, Edit1->Text());
+  Say(line);
+  if (TCustomWinSocket* destination = Destination()) {
+    if (auto note = SendMessage(*blow, destination, line)) Say(*note);
+  } else {
+    Say("*** Not sent: not connected.");
+  }
+  Edit1->SetText("");
+}
+
+void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/) {
+  Memo2->Lines()->Clear();
+}
+
+void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  ServerMode = true;
+  if (auto note = SendMessage(*blow, ServerSocket->Socket()->Connections(0),
+                              JoinAnnouncement(ChatNick)))
+    Say(*note);
+  ShowStatus("Connected to: " + Socket->RemoteAddress());
+}
+
+void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  AddLines(ReceiveMessages(*blow, Socket));
+}
+
+void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
+  AddLines(FlushMessages(*blow, Socket));
+  ServerSocket->SetActive(false);
+  Server1->SetChecked(!Server1->Checked());
+  FileListenItemClick(Sender);
+}
+
+void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  FClientOpen = true;
+  if (auto note = SendMessage(*blow, Socket, JoinAnnouncement(ChatNick))) Say(*note);
+  ShowStatus("Connected to: ");
+  // The name comes later; show it only while this connection is still the one that is open.
+  Socket->LookupRemoteHost([this](const std::string& HostName) {
+    if (ClientSocket->Active()) ShowStatus("Connected to: " + HostName);
+  });
+}
+
+void TChatForm::ClientSocketRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  AddLines(ReceiveMessages(*blow, Socket));
+}
+
+void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  AddLines(FlushMessages(*blow, Socket));
+  if (!FClientOpen) return;
+  FClientOpen = false;
+  Say("*** Disconnected.");
+  ShowStatus("");
+}
+
+void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/,
+                                  TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
+  Say("Error connecting to : " + ClientSocket->Host());
+  ErrorCode = 0;
+}

@@ -1,0 +1,22 @@
+// The values of unit main that the setup dialog writes and the protocol reads.
+#include "chat/main.h"
+
+#include "toolkit/sysutils.h"
+
+std::string ChatPassword;
+std::string ChatNick;
+
+void ClearChatSecrets() {
+  SecureClear(ChatPassword);
+  SecureClear(ChatNick);
+}
+
+namespace {
+
+// Backstop for a program that ends without reaching the call at the end of its main routine.
+// Defined after the two values, so it goes before them.
+struct TSecretsBackstop {
+  ~TSecretsBackstop() { ClearChatSecrets(); }
+} SecretsBackstop;
+
+}  // namespace
