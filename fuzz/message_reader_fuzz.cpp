@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "chat/main.h"
 #include "chat/protocol.h"
 #include "cipher/Blowfish.h"
 
@@ -38,7 +39,7 @@ void RawReads(TInput& In, TBlowfish& Blow) {
   TMessageReader reader;
   while (!In.Empty()) {
     const std::string chunk = In.Bytes(In.Byte());
-    OpenMessages(Blow, reader, chunk);
+    reader.Read(Blow, chunk);
     Check(reader.Waiting() <= TMessageReader::MaxWaiting);
     Check(Blow.StringMode == TStringMode::smEncode);
   }
@@ -55,17 +56,32 @@ void SealedLines(TInput& In, TBlowfish& Blow) {
     for (char& c : text)
       if (c >= 1 && c <= 8) c = static_cast<char>(c | 0x40);
     plains.push_back(In.Byte() & 1 ? JoinAnnouncement(text) : ChatLine("nick", text));
-    SealMessage(Blow, plains.back(), [&](const std::string& CipherText) { wire += CipherText; });
+    std::string cipherText;
+    Blow.EncryptString(plains.back(), cipherText);
+    wire += cipherText;
   }
   TMessageReader reader;
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < wire.size();) {
     const std::size_t length = 1 + In.Byte();
-    for (auto& line : OpenMessages(Blow, reader, wire.substr(at, length))) lines.push_back(line);
+    for (auto& line : reader.Read(Blow, wire.substr(at, length))) lines.push_back(line);
     at += length;
   }
   Check(lines == plains);
   Check(reader.Waiting() == 0);
+}
+
+// Components keyed once, as a read event keys them: the key schedule would cost more than all
+// the rest of one input.
+TBlowfish& Keyed(const std::string& Password) {
+  static std::map<std::string, std::unique_ptr<TBlowfish>> keyed;
+  auto& blow = keyed[Password];
+  if (!blow) {
+    blow = std::make_unique<TBlowfish>(nullptr);
+    blow->SetIVString(std::string(VectorText));
+    blow->SetKeyString(Password);
+  }
+  return *blow;
 }
 
 }  // namespace
@@ -73,10 +89,10 @@ void SealedLines(TInput& In, TBlowfish& Blow) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   TInput in(Data, Size);
   const uint8_t mode = in.Byte();
-  ChatPassword = mode & 2 ? "harbor lights" : (mode & 4 ? "" : "k");
-  TBlowfish blow(nullptr);
+  const std::string password = mode & 2 ? "harbor lights" : (mode & 4 ? "" : "k");
+  TBlowfish& blow = Keyed(password);
   if (mode & 1) {
-    if (!ChatPassword.empty()) SealedLines(in, blow);
+    if (!password.empty()) SealedLines(in, blow);
   } else {
     RawReads(in, blow);
   }
