@@ -108,6 +108,8 @@ void ProcessEvents() {
 
 void Click(TButton* Button) {
   auto* push = WidgetAs<QPushButton>(Button);
+  // A user cannot click what is not on the screen: a hidden button, or one on a hidden page.
+  if (!push->isVisible() || !push->isEnabled()) return;
   QTest::mouseClick(push, Qt::LeftButton, {}, push->rect().center());
 }
 
