@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Drives real nuvak windows on a private X server the way two users would: keyboard and mouse
 # only. Sourced by tests/e2e/conversation_test.sh and scripts/screenshot.sh; it defines functions
 # and runs nothing by itself.
@@ -89,7 +90,8 @@ e2e_start_x() {
   E2E_STARTED+=($!)
   e2e_wait "$E2E_STEP_SECONDS" test -s "$E2E_TMP/display" ||
     e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+  DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+  export DISPLAY
   # The real X11 platform, whatever the caller's environment says.
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
