@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Two real nuvak processes hold a conversation on a private X server, driven with the keyboard
+# and the mouse as two users would; each transcript is read back through the clipboard.
+# Usage: conversation_test.sh path/to/nuvak
+set -euo pipefail
+
+nuvak=${1:?usage: $0 path/to/nuvak}
+[[ -x $nuvak ]] || { echo "not a program: $nuvak" >&2; exit 1; }
+
+# shellcheck source=tests/e2e/nuvak_driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/nuvak_driver.sh"
+
+e2e_require_tools
+e2e_start_x
+e2e_hold_conversation "$nuvak"
+e2e_log "both transcripts hold the whole conversation"
