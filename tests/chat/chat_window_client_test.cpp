@@ -91,6 +91,44 @@ TEST_F(ClientModeTest, PeerLeavingShowsDisconnectedAndEmptiesTheStatus) {
   EXPECT_EQ(Transcript().back(), "*** Not sent: not connected.");
 }
 
+TEST_F(ClientModeTest, PeerAbortingIsAnErrorLineAndAClose) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  peer.Abort();
+  ASSERT_TRUE(Until([&] { return !form->ClientSocket->Active(); }));
+  EXPECT_EQ(Transcript(), (Lines{"Error connecting to : 127.0.0.1", "*** Disconnected."}));
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+TEST_F(ClientModeTest, ClientWhileConnectedLeavesTheOldPeerForTheNewOne) {
+  WirePeer old(kPassword);
+  Join(old);
+  old.Say("< old >: hi");
+  ASSERT_TRUE(TranscriptHas(1));
+
+  WirePeer next(kPassword);
+  const uint16_t port = next.Listen();
+  Expect(While(
+      [&](TForm*) {
+        EXPECT_FALSE(form->ClientSocket->Active()) << "closed before the dialog opens";
+        EXPECT_EQ(Transcript(), (Lines{"< old >: hi", "*** Disconnected."}));
+        EXPECT_EQ(Status(), "");
+      },
+      Connect("127.0.0.1", port, kPassword, "cli2")));
+  tk::ChooseMenuItem(form->Client1);
+  EXPECT_TRUE(PeerSeesClose(old));
+  ASSERT_TRUE(Until([&] { return next.Accept() && form->ClientSocket->Active(); }));
+  ASSERT_TRUE(PeerHas(next, 1));
+  EXPECT_EQ(next.Lines, Lines{"**** cli2 has entered the chat."});
+  EXPECT_TRUE(Status().starts_with("Connected to: "));
+
+  Send("new line");
+  ASSERT_TRUE(PeerHas(next, 2));
+  EXPECT_EQ(next.Lines[1], "< cli2 >: new line");
+  EXPECT_EQ(old.Lines.size(), 1u);
+}
+
 TEST_F(ClientModeTest, DisconnectClosesTheConnectionAndListens) {
   WirePeer peer(kPassword);
   Join(peer);

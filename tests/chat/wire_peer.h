@@ -119,6 +119,12 @@ class WirePeer {
     if (FFd >= 0) close(FFd);
     FFd = -1;
   }
+  // Closes with a reset instead of an orderly close, as a peer that crashed.
+  void Abort() {
+    linger hard{1, 0};
+    setsockopt(FFd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    Close();
+  }
 
   std::vector<std::string> Lines;  // every message opened so far, in order
   bool Closed = false;
