@@ -199,6 +199,8 @@ void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* So
 void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
   AddLines(FlushMessages(*blow, Socket));
   ServerSocket->SetActive(false);
+  // Every connection went with the listener; the panel says so until it listens again.
+  ShowStatus("");
   Server1->SetChecked(!Server1->Checked());
   FileListenItemClick(Sender);
 }

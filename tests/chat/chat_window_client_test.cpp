@@ -1,0 +1,241 @@
+// The window in client mode: connecting, the status panel, the connection closing, and the
+// attempts that fail.
+#include "chat_window_fixture.h"
+
+namespace {
+
+using chatpeer::WirePeer;
+
+const std::string kPassword = "harbor lights";
+
+class ClientModeTest : public ChatWindowTest {
+ protected:
+  // Connects the window to Peer, which listens; Peer gets the join announcement.
+  void Join(WirePeer& Peer) {
+    const uint16_t port = Peer.Listen();
+    ConnectTo(Peer, port, kPassword, "cli");
+    ASSERT_TRUE(PeerHas(Peer, 1));
+    EXPECT_EQ(Peer.Lines, Lines{"**** cli has entered the chat."});
+  }
+  // Runs Also right after the window's own ClientSocketConnect.
+  void AfterConnect(std::function<void(TCustomWinSocket*)> Also) {
+    auto handler = form->ClientSocket->OnConnect;
+    form->ClientSocket->OnConnect = [handler, Also](TObject* Sender, TCustomWinSocket* Socket) {
+      handler(Sender, Socket);
+      Also(Socket);
+    };
+  }
+};
+
+TEST_F(ClientModeTest, ConnectsAndTalksBothWays) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  EXPECT_FALSE(form->ServerMode);
+  EXPECT_FALSE(form->Server1->Checked());
+  EXPECT_EQ(dialogCaptions, Lines{"Client Setup"});
+
+  peer.Say("**** host has entered the chat.");
+  ASSERT_TRUE(TranscriptHas(1));
+  peer.Say("< host >: welcome");
+  ASSERT_TRUE(TranscriptHas(2));
+  EXPECT_EQ(Transcript(), (Lines{"**** host has entered the chat.", "< host >: welcome"}));
+
+  Send("thanks");
+  ASSERT_TRUE(PeerHas(peer, 2));
+  EXPECT_EQ(peer.Lines[1], "< cli >: thanks");
+  EXPECT_EQ(Transcript().back(), "< cli >: thanks") << "the client never empties its transcript";
+  EXPECT_EQ(Transcript().size(), 3u);
+}
+
+TEST_F(ClientModeTest, StatusNamesThePeerOnceTheReverseLookupAnswers) {
+  std::string atConnect;
+  AfterConnect([&](TCustomWinSocket*) { atConnect = Status(); });
+  WirePeer peer(kPassword);
+  Join(peer);
+  EXPECT_EQ(atConnect, "Connected to: ") << "the name comes later, without waiting for it";
+  const std::string named = ConnectedToNameOf(chatpeer::FirstLoopback);
+  EXPECT_TRUE(Until([&] { return Status() == named; })) << Status();
+}
+
+TEST_F(ClientModeTest, ALookupThatAnswersAfterTheCloseLeavesTheStatusEmpty) {
+  bool answered = false;
+  AfterConnect([&](TCustomWinSocket* Socket) {
+    // A second lookup of the same address answers after the window's own.
+    Socket->LookupRemoteHost([&](const std::string&) { answered = true; });
+    form->ClientSocket->SetActive(false);
+  });
+  WirePeer peer(kPassword);
+  const uint16_t port = peer.Listen();
+  Expect(Connect("127.0.0.1", port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(Until([&] { return answered; }));
+  tk::ProcessEvents();
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(Transcript(), Lines{"*** Disconnected."});
+}
+
+TEST_F(ClientModeTest, PeerLeavingShowsDisconnectedAndEmptiesTheStatus) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  ASSERT_TRUE(Until([&] { return Status() == ConnectedToNameOf(chatpeer::FirstLoopback); }));
+
+  peer.Say("< host >: last words");
+  peer.Close();
+  ASSERT_TRUE(Until([&] { return !form->ClientSocket->Active(); }));
+  EXPECT_EQ(Transcript(), (Lines{"< host >: last words", "*** Disconnected."}));
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(form->Server1->Checked());
+  EXPECT_EQ(dialogCaptions, Lines{"Client Setup"}) << "the client side opens no dialog";
+
+  Send("hello?");
+  EXPECT_EQ(Transcript().back(), "*** Not sent: not connected.");
+}
+
+TEST_F(ClientModeTest, PeerAbortingIsAnErrorLineAndAClose) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  peer.Abort();
+  ASSERT_TRUE(Until([&] { return !form->ClientSocket->Active(); }));
+  EXPECT_EQ(Transcript(), (Lines{"Error connecting to : 127.0.0.1", "*** Disconnected."}));
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+TEST_F(ClientModeTest, ClientWhileConnectedLeavesTheOldPeerForTheNewOne) {
+  WirePeer old(kPassword);
+  Join(old);
+  old.Say("< old >: hi");
+  ASSERT_TRUE(TranscriptHas(1));
+
+  WirePeer next(kPassword);
+  const uint16_t port = next.Listen();
+  Expect(While(
+      [&](TForm*) {
+        EXPECT_FALSE(form->ClientSocket->Active()) << "closed before the dialog opens";
+        EXPECT_EQ(Transcript(), (Lines{"< old >: hi", "*** Disconnected."}));
+        EXPECT_EQ(Status(), "");
+      },
+      Connect("127.0.0.1", port, kPassword, "cli2")));
+  tk::ChooseMenuItem(form->Client1);
+  EXPECT_TRUE(PeerSeesClose(old));
+  ASSERT_TRUE(Until([&] { return next.Accept() && form->ClientSocket->Active(); }));
+  ASSERT_TRUE(PeerHas(next, 1));
+  EXPECT_EQ(next.Lines, Lines{"**** cli2 has entered the chat."});
+  EXPECT_TRUE(Status().starts_with("Connected to: "));
+
+  Send("new line");
+  ASSERT_TRUE(PeerHas(next, 2));
+  EXPECT_EQ(next.Lines[1], "< cli2 >: new line");
+  EXPECT_EQ(old.Lines.size(), 1u);
+}
+
+TEST_F(ClientModeTest, DisconnectClosesTheConnectionAndListens) {
+  WirePeer peer(kPassword);
+  Join(peer);
+
+  const int port = chatpeer::FreePort();
+  Expect(Listen(port, kPassword, "srv"));
+  tk::ChooseMenuItem(form->Disconnect2);
+  EXPECT_TRUE(PeerSeesClose(peer));
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_EQ(Transcript(), Lines{"*** Disconnected."});
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_TRUE(form->ServerSocket->Active());
+  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(dialogCaptions, (Lines{"Client Setup", "Server Setup"}));
+  EXPECT_TRUE(chatpeer::Reachable(static_cast<uint16_t>(port)));
+}
+
+TEST_F(ClientModeTest, ClientWhileListeningKeepsTheListener) {
+  const int listening = StartListening(kPassword, "srv");
+  std::string beforeConnect = "(never connected)";
+  auto handler = form->ClientSocket->OnConnect;
+  form->ClientSocket->OnConnect = [&, handler](TObject* Sender, TCustomWinSocket* Socket) {
+    beforeConnect = Status();
+    handler(Sender, Socket);
+  };
+
+  WirePeer peer(kPassword);
+  Join(peer);
+  EXPECT_EQ(beforeConnect, "Listening...") << "the Client item itself leaves the status";
+  EXPECT_TRUE(Status().starts_with("Connected to: "));
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_TRUE(form->ServerSocket->Active());
+  EXPECT_TRUE(chatpeer::Reachable(static_cast<uint16_t>(listening)));
+}
+
+// Lines go where the user's last choice points: Client after an accepted peer sends to the
+// client connection, and a peer accepted afterwards takes the lines back to the listener.
+TEST_F(ClientModeTest, LinesFollowTheModeChosenLast) {
+  const int listening = StartListening(kPassword, "srv");
+  WirePeer guest(kPassword);
+  ASSERT_TRUE(guest.Connect(static_cast<uint16_t>(listening)));
+  ASSERT_TRUE(PeerHas(guest, 1));
+  ASSERT_TRUE(form->ServerMode);
+
+  WirePeer host(kPassword);
+  Join(host);
+  EXPECT_FALSE(form->ServerMode);
+  Send("to the host");
+  ASSERT_TRUE(PeerHas(host, 2));
+  EXPECT_EQ(host.Lines[1], "< cli >: to the host");
+  guest.Poll();
+  EXPECT_EQ(guest.Lines.size(), 1u) << "nothing more for the listener's peer";
+
+  WirePeer late(kPassword);
+  ASSERT_TRUE(late.Connect(static_cast<uint16_t>(listening)));
+  ASSERT_TRUE(PeerHas(guest, 2)) << "the join announcement goes to the first peer";
+  EXPECT_TRUE(form->ServerMode);
+  Send("to the guest");
+  ASSERT_TRUE(PeerHas(guest, 3));
+  EXPECT_EQ(guest.Lines[2], "< cli >: to the guest");
+  host.Poll();
+  EXPECT_EQ(host.Lines.size(), 2u);
+}
+
+TEST_F(ClientModeTest, NobodyListeningOnLocalhostAddsOneLine) {
+  const int port = chatpeer::FreePort();
+  Expect(Connect("localhost", port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(TranscriptHas(1));
+  tk::ProcessEvents();
+  EXPECT_EQ(Transcript(), Lines{"Error connecting to : localhost"});
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(form->Server1->Checked());
+  EXPECT_TRUE(ErrorBoxes().empty());
+
+  // Enter with nowhere to send: echoed, then said so.
+  Send("anybody?");
+  EXPECT_EQ(Transcript(), (Lines{"Error connecting to : localhost", "< cli >: anybody?",
+                                 "*** Not sent: not connected."}));
+  EXPECT_EQ(form->Edit1->Text(), "");
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+TEST_F(ClientModeTest, NoHostEverSetShowsTheMissingAddress) {
+  Expect(CloseUntouched());
+  tk::ChooseMenuItem(form->Client1);
+  const auto boxes = ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Destination address required"), std::string::npos) << boxes[0];
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_EQ(form->ClientSocket->Host(), "");
+  tk::ProcessEvents();
+  EXPECT_EQ(Transcript(), Lines{}) << "no connection was open, so none closed";
+  EXPECT_EQ(Status(), "");
+}
+
+TEST_F(ClientModeTest, AHostThatDoesNotResolveIsAnErrorLine) {
+  const int port = chatpeer::FreePort();
+  Expect(Connect("nosuchhost.invalid", port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(TranscriptHas(1));
+  tk::ProcessEvents();
+  EXPECT_EQ(Transcript(), Lines{"Error connecting to : nosuchhost.invalid"});
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+}  // namespace

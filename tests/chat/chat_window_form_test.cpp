@@ -1,0 +1,125 @@
+// The window itself: its frame and menu, the About box, and the keys that send a line.
+#include "chat_window_fixture.h"
+#include "dialogs/about.h"
+
+namespace {
+
+using chatpeer::WirePeer;
+
+const std::string kPassword = "harbor lights";
+
+using ChatWindowFormTest = ChatWindowTest;
+
+TEST_F(ChatWindowFormTest, WindowSettings) {
+  EXPECT_TRUE(form->Caption().starts_with("Nuvak Beta1")) << form->Caption();
+  const tk::Rect client = tk::ClientRect(form);
+  EXPECT_EQ(client.width, 453);
+  EXPECT_EQ(client.height, 308);
+  EXPECT_EQ(form->Left(), 221);
+  EXPECT_EQ(form->Top(), 145);
+  const tk::FrameHints frame = tk::Frame(form);
+  EXPECT_TRUE(frame.minimise);
+  EXPECT_FALSE(frame.maximise);
+  EXPECT_TRUE(frame.close);
+  EXPECT_FALSE(frame.resizable);
+}
+
+TEST_F(ChatWindowFormTest, MenuBar) {
+  struct Item {
+    TMenuItem* item;
+    const char* caption;
+  };
+  TMenuItem* bar = form->MainMenu->Items();
+  ASSERT_EQ(bar->Count(), 2);
+  ASSERT_EQ(form->mode->Count(), 4);
+  const Item items[] = {
+      {bar->Items(0), "&Mode"},          {bar->Items(1), "&About"},
+      {form->mode->Items(0), "&Client"}, {form->mode->Items(1), "&Server"},
+      {form->mode->Items(2), "-"},       {form->mode->Items(3), "&Disconnect"},
+  };
+  for (const Item& i : items) EXPECT_EQ(i.item->Caption(), i.caption);
+  EXPECT_EQ(bar->Items(0), form->mode);
+  EXPECT_EQ(bar->Items(1), form->About1);
+  EXPECT_EQ(form->mode->Items(1), form->Server1);
+  EXPECT_FALSE(form->Server1->Checked());
+}
+
+TEST_F(ChatWindowFormTest, StartsIdleAndEmpty) {
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_FALSE(form->ServerMode);
+  EXPECT_EQ(Transcript(), Lines{});
+  EXPECT_EQ(form->Edit1->Text(), "");
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(form->ServerSocket->Port(), 1212);
+  EXPECT_EQ(form->ClientSocket->Port(), 1212);
+}
+
+TEST_F(ChatWindowFormTest, AboutOpensAndCloses) {
+  bool shown = false;
+  Expect([&](TForm* Dialog) {
+    auto* about = dynamic_cast<Taboutform*>(Dialog);
+    ASSERT_NE(about, nullptr) << Dialog->Caption();
+    shown = about->Visible();
+    tk::Click(about->Button1);
+  });
+  tk::ChooseMenuItem(form->About1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(dialogCaptions.size(), 1u);
+  // The window goes on working afterwards.
+  Send("after about");
+  EXPECT_EQ(Transcript().front(), "<  >: after about");
+}
+
+// Enter with any modifier sends the line; other keys send nothing.
+class EnterKeyTest : public ChatWindowTest {
+ protected:
+  void SetUp() override {
+    ChatWindowTest::SetUp();
+    const uint16_t port = peer.Listen();
+    ConnectTo(peer, port, kPassword, "cli");
+    ASSERT_TRUE(PeerHas(peer, 1));
+  }
+  WirePeer peer{kPassword};
+};
+
+TEST_F(EnterKeyTest, EveryEnterSendsTheLine) {
+  struct Case {
+    TShiftState shift;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "plain"},
+      {ssShift, "shifted"},
+      {ssCtrl, "with control"},
+      {ssShift | ssCtrl, "both"},
+  };
+  std::size_t expected = 1;
+  for (const Case& c : cases) {
+    Send(c.text, c.shift);
+    ASSERT_TRUE(PeerHas(peer, ++expected)) << c.text;
+    EXPECT_EQ(peer.Lines.back(), std::string("< cli >: ") + c.text);
+    EXPECT_EQ(Transcript().back(), std::string("< cli >: ") + c.text);
+    EXPECT_EQ(form->Edit1->Text(), "") << c.text;
+  }
+}
+
+TEST_F(EnterKeyTest, AnEmptyLineIsSentToo) {
+  tk::KeyDown(form->Edit1, VK_RETURN);
+  ASSERT_TRUE(PeerHas(peer, 2));
+  EXPECT_EQ(peer.Lines[1], "< cli >: ");
+  EXPECT_EQ(Transcript(), Lines{"< cli >: "});
+}
+
+TEST_F(EnterKeyTest, OtherKeysOnlyType) {
+  tk::TypeText(form->Edit1, "half a line");
+  tk::KeyDown(form->Edit1, VK_ESCAPE);
+  EXPECT_EQ(form->Edit1->Text(), "half a line");
+  // The next Enter is the first message after the join announcement.
+  tk::KeyDown(form->Edit1, VK_RETURN);
+  ASSERT_TRUE(PeerHas(peer, 2));
+  EXPECT_EQ(peer.Lines[1], "< cli >: half a line");
+  EXPECT_EQ(Transcript(), Lines{"< cli >: half a line"});
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The window in server mode: listening, accepting peers, and what happens when they leave.
+#include "chat_window_fixture.h"
+
+namespace {
+
+using chatpeer::WirePeer;
+
+const std::string kPassword = "harbor lights";
+
+class ServerModeTest : public ChatWindowTest {
+ protected:
+  // Listens and takes Peer in, from the loopback address From; Peer gets the join announcement.
+  void Accept(WirePeer& Peer, const char* From = chatpeer::FirstLoopback) {
+    const std::size_t before = Peer.Lines.size();
+    ASSERT_TRUE(Peer.Connect(static_cast<uint16_t>(port), From));
+    ASSERT_TRUE(PeerHas(Peer, before + 1));
+    EXPECT_EQ(Peer.Lines.back(), "**** srv has entered the chat.");
+  }
+  void Listen() { port = StartListening(kPassword, "srv"); }
+
+  int port = 0;
+};
+
+TEST_F(ServerModeTest, AcceptsAPeerAndTalksBothWays) {
+  Listen();
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_FALSE(form->ServerMode);
+
+  WirePeer peer(kPassword);
+  Accept(peer);
+  EXPECT_EQ(peer.Lines, Lines{"**** srv has entered the chat."});
+  EXPECT_TRUE(form->ServerMode);
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+
+  peer.Say("**** guest has entered the chat.");
+  peer.Say("< guest >: hello there");
+  ASSERT_TRUE(TranscriptHas(2));
+  EXPECT_EQ(Transcript(), (Lines{"**** guest has entered the chat.", "< guest >: hello there"}));
+
+  Send("hi, guest");
+  EXPECT_EQ(form->Edit1->Text(), "");
+  ASSERT_TRUE(PeerHas(peer, 2));
+  EXPECT_EQ(peer.Lines[1], "< srv >: hi, guest");
+  EXPECT_EQ(Transcript().back(), "< srv >: hi, guest");
+}
+
+TEST_F(ServerModeTest, LinesBeforeAnyPeerAreNotSentAndVanishWhenOneConnects) {
+  Listen();
+  Send("anyone?");
+  EXPECT_EQ(Transcript(), (Lines{"< srv >: anyone?", "*** Not sent: not connected."}));
+  EXPECT_TRUE(ErrorBoxes().empty());
+
+  WirePeer peer(kPassword);
+  Accept(peer);
+  EXPECT_EQ(peer.Lines, Lines{"**** srv has entered the chat."}) << "nothing earlier arrives";
+  EXPECT_EQ(Transcript(), Lines{}) << "the transcript starts afresh with each peer";
+
+  peer.Say("< guest >: here");
+  ASSERT_TRUE(TranscriptHas(1));
+  EXPECT_EQ(Transcript(), Lines{"< guest >: here"});
+}
+
+TEST_F(ServerModeTest, ASecondPeerEmptiesTheTranscriptAndOnlyTheFirstIsSpokenTo) {
+  Listen();
+  WirePeer first(kPassword);
+  Accept(first);
+  first.Say("< first >: one");
+  ASSERT_TRUE(TranscriptHas(1));
+
+  WirePeer second(kPassword);
+  ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
+  ASSERT_TRUE(Until([&] { return Status() == "Connected to: 127.0.0.2"; }));
+  EXPECT_EQ(Transcript(), Lines{}) << "emptied for the new peer";
+  // The join announcement for the new peer goes to the first one.
+  ASSERT_TRUE(PeerHas(first, 2));
+  EXPECT_EQ(first.Lines[1], "**** srv has entered the chat.");
+
+  second.Say("< second >: two");
+  ASSERT_TRUE(TranscriptHas(1));
+  first.Say("< first >: three");
+  ASSERT_TRUE(TranscriptHas(2));
+  EXPECT_EQ(Transcript(), (Lines{"< second >: two", "< first >: three"}));
+
+  Send("to whom?");
+  ASSERT_TRUE(PeerHas(first, 3));
+  EXPECT_EQ(first.Lines[2], "< srv >: to whom?");
+  // Loopback delivers at once: what went to the first peer would have reached the second too.
+  second.Poll();
+  EXPECT_EQ(second.Lines, Lines{}) << "neither the join nor the line goes to the newer peer";
+  EXPECT_EQ(Transcript().back(), "< srv >: to whom?");
+}
+
+TEST_F(ServerModeTest, PeerLeavingClosesTheListenerUntilServerSetupIsAnsweredAgain) {
+  Listen();
+  WirePeer peer(kPassword);
+  Accept(peer);
+
+  peer.Say("< guest >: bye");
+  const int newPort = chatpeer::FreePort();
+  bool checked = false;
+  Expect(While(
+      [&](TForm*) {
+        checked = true;
+        EXPECT_FALSE(form->ServerSocket->Active());
+        EXPECT_TRUE(form->Server1->Checked());
+        EXPECT_FALSE(chatpeer::Reachable(static_cast<uint16_t>(port))) << "no listener meanwhile";
+        EXPECT_EQ(Transcript(), Lines{"< guest >: bye"}) << "what came before the close is shown";
+        EXPECT_EQ(Status(), "") << "the connection is gone";
+      },
+      ChatWindowTest::Listen(newPort, kPassword, "srv")));
+  peer.Close();
+  ASSERT_TRUE(Until([&] { return checked && form->ServerSocket->Active(); }));
+  EXPECT_EQ(dialogCaptions, (Lines{"Server Setup", "Server Setup"}));
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_EQ(Status(), "Listening...");
+
+  // Nobody to send to now, and no list error either.
+  Send("still there?");
+  EXPECT_EQ(Transcript().back(), "*** Not sent: not connected.");
+
+  port = newPort;
+  WirePeer next(kPassword);
+  Accept(next);
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+}
+
+TEST_F(ServerModeTest, PeerLeavingAndAPortInUseLeavesNoConnectionClaimed) {
+  Listen();
+  WirePeer peer(kPassword);
+  Accept(peer);
+  ASSERT_EQ(Status(), "Connected to: 127.0.0.1");
+
+  WirePeer holder(kPassword);
+  const uint16_t taken = holder.Listen();
+  Expect(ChatWindowTest::Listen(taken, kPassword, "srv"));
+  peer.Close();
+  ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 2; }));
+  tk::ProcessEvents();
+  const auto boxes = ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("bind"), std::string::npos) << boxes[0];
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_EQ(Status(), "") << "neither a peer nor a listener is left";
+
+  Send("hello?");
+  EXPECT_EQ(Transcript().back(), "*** Not sent: not connected.");
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+TEST_F(ServerModeTest, DisconnectStopsListeningAndDropsThePeer) {
+  Listen();
+  WirePeer peer(kPassword);
+  Accept(peer);
+  peer.Say("< guest >: hi");
+  ASSERT_TRUE(TranscriptHas(1));
+
+  tk::ChooseMenuItem(form->Disconnect2);
+  EXPECT_FALSE(form->Server1->Checked());
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(dialogCaptions, Lines{"Server Setup"}) << "no dialog when switching off";
+  EXPECT_TRUE(PeerSeesClose(peer));
+  EXPECT_FALSE(chatpeer::Reachable(static_cast<uint16_t>(port)));
+  EXPECT_EQ(Transcript(), Lines{"< guest >: hi"});
+}
+
+TEST_F(ServerModeTest, PortInUseShowsTheErrorAndKeepsTheCheckMark) {
+  WirePeer holder(kPassword);
+  const uint16_t taken = holder.Listen();
+
+  Expect(ChatWindowTest::Listen(taken, kPassword, "srv"));
+  tk::ChooseMenuItem(form->Server1);
+  const auto boxes = ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("bind"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(Transcript(), Lines{});
+
+  // The next Server item only switches the mark off.
+  tk::ChooseMenuItem(form->Server1);
+  EXPECT_FALSE(form->Server1->Checked());
+  EXPECT_EQ(dialogCaptions.size(), 1u);
+}
+
+}  // namespace
