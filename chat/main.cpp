@@ -117,13 +117,17 @@ void TChatForm::BuildMenu() {
   SetMenu(MainMenu);
 }
 
-void TChatForm::Say(const std::string& Line) { Memo2->Lines()->Add(Line); }
+void TChatForm::Say(const std::string& Line) {
+  Memo2->Lines()->Add(Line);
+}
 
 void TChatForm::AddLines(const std::vector<std::string>& Lines) {
   for (const auto& line : Lines) Say(line);
 }
 
-void TChatForm::ShowStatus(const std::string& Text) { StatusBar1->Panels(0)->SetText(Text); }
+void TChatForm::ShowStatus(const std::string& Text) {
+  StatusBar1->Panels(0)->SetText(Text);
+}
 
 TCustomWinSocket* TChatForm::Destination() {
   if (ServerMode) {
@@ -164,7 +168,9 @@ void TChatForm::Disconnect1Click(TObject* Sender) {
   FileListenItemClick(Sender);
 }
 
-void TChatForm::About1Click(TObject* /*Sender*/) { Taboutform::showaboutbox(); }
+void TChatForm::About1Click(TObject* /*Sender*/) {
+  Taboutform::showaboutbox();
+}
 
 void TChatForm::FormCreate(TObject* /*Sender*/) {}
 
@@ -186,8 +192,8 @@ void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket*
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   ServerMode = true;
-  if (auto note = SendMessage(*blow, ServerSocket->Socket()->Connections(0),
-                              JoinAnnouncement(ChatNick)))
+  if (auto note =
+          SendMessage(*blow, ServerSocket->Socket()->Connections(0), JoinAnnouncement(ChatNick)))
     Say(*note);
   ShowStatus("Connected to: " + Socket->RemoteAddress());
 }
@@ -210,8 +216,9 @@ void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socke
   if (auto note = SendMessage(*blow, Socket, JoinAnnouncement(ChatNick))) Say(*note);
   ShowStatus("Connected to: ");
   // The name comes later; show it only while this connection is still the one that is open.
-  Socket->LookupRemoteHost([this](const std::string& HostName) {
-    if (ClientSocket->Active()) ShowStatus("Connected to: " + HostName);
+  const unsigned connection = ++FClientConnection;
+  Socket->LookupRemoteHost([this, connection](const std::string& HostName) {
+    if (FClientOpen && FClientConnection == connection) ShowStatus("Connected to: " + HostName);
   });
 }
 

@@ -70,6 +70,8 @@ class TChatForm : public TForm {
   // The client connection was established and has not closed since: only then does its close
   // mean a conversation ended (a start that fails closes the socket too).
   bool FClientOpen = false;
+  // Counts the client connections, so that a late host name is shown only for its own.
+  unsigned FClientConnection = 0;
 };
 
 extern TChatForm* ChatForm;

@@ -62,4 +62,6 @@ void Taboutform::showaboutbox() {
   aboutform->ShowModal();
 }
 
-void Taboutform::Button1Click(TObject* /*Sender*/) { Close(); }
+void Taboutform::Button1Click(TObject* /*Sender*/) {
+  Close();
+}

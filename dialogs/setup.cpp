@@ -32,8 +32,7 @@ TLabel* PlaceLabel(TComponent* owner, TTabSheet* sheet, const char* name, int to
   return label;
 }
 
-TEdit* PlaceEdit(TComponent* owner, TTabSheet* sheet, const char* name, int top,
-                 const char* text) {
+TEdit* PlaceEdit(TComponent* owner, TTabSheet* sheet, const char* name, int top, const char* text) {
   auto* edit = new TEdit(owner);
   edit->SetName(name);
   edit->SetParent(sheet);
@@ -101,10 +100,10 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   client->SetCaption("client");
   client->SetPageControl(PageControl1);
 
-  static const char* const kServerNames[9] = {"Label7", "snick",   "Label4",  "shost",  "Label6",
-                                              "sport",  "Label5",  "spasswd", "Button2"};
-  static const char* const kClientNames[9] = {"Label8", "nick",    "Label1", "host",   "Label2",
-                                              "port",   "Label3",  "passwd", "Button1"};
+  static const char* const kServerNames[9] = {"Label7", "snick",  "Label4",  "shost",  "Label6",
+                                              "sport",  "Label5", "spasswd", "Button2"};
+  static const char* const kClientNames[9] = {"Label8", "nick",   "Label1", "host",   "Label2",
+                                              "port",   "Label3", "passwd", "Button1"};
   PlaceTab(this, server, kServerNames, "&Listen",
            {Label7, snick, Label4, shost, Label6, sport, Label5, spasswd, Button2});
   PlaceTab(this, client, kClientNames, "&Connect!",

@@ -27,7 +27,9 @@ void TComponent::DestroyComponents() {
   }
 }
 
-void TComponent::Insert(TComponent* AComponent) { FComponents.push_back(AComponent); }
+void TComponent::Insert(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+}
 
 void TComponent::Remove(TComponent* AComponent) {
   auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);

@@ -1,4 +1,5 @@
-// The component base shared by forms, controls, sockets and the cipher: an owner frees what it owns.
+// The component base shared by forms, controls, sockets and the cipher: an owner frees what it
+// owns.
 #pragma once
 
 #include <string>

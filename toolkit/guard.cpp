@@ -21,8 +21,7 @@ std::string& Title() {
 
 void StandardBox(const std::string& title, const std::string& message) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
-                  QString::fromStdString(message), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
@@ -38,16 +37,24 @@ std::string MessageOf(const std::exception_ptr& error) {
 
 }  // namespace
 
-void SetErrorBox(ErrorBoxFn Box) { CustomBox() = std::move(Box); }
+void SetErrorBox(ErrorBoxFn Box) {
+  CustomBox() = std::move(Box);
+}
 
-void SetErrorBoxTitle(const std::string& T) { Title() = T; }
-const std::string& ErrorBoxTitle() { return Title(); }
+void SetErrorBoxTitle(const std::string& T) {
+  Title() = T;
+}
+const std::string& ErrorBoxTitle() {
+  return Title();
+}
 
 void ShowException(const std::exception_ptr& Error) {
   std::string message = MessageOf(Error);
   try {
-    if (CustomBox()) CustomBox()(Title(), message);
-    else StandardBox(Title(), message);
+    if (CustomBox())
+      CustomBox()(Title(), message);
+    else
+      StandardBox(Title(), message);
   } catch (...) {
     // Showing the box must not itself throw into the event loop.
   }

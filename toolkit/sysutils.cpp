@@ -12,9 +12,12 @@ namespace {
 
 int DigitValue(char c, int base) {
   int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v < base ? v : -1;
 }
 
@@ -39,7 +42,8 @@ std::optional<int32_t> TryStrToInt(const std::string& s) {
 
   // A hexadecimal prefix takes no sign before it.
   size_t hexStart = std::string::npos;
-  if (s[pos] == '$' || s[pos] == 'x' || s[pos] == 'X') hexStart = pos + 1;
+  if (s[pos] == '$' || s[pos] == 'x' || s[pos] == 'X')
+    hexStart = pos + 1;
   else if (s[pos] == '0' && pos + 1 < s.size() && (s[pos + 1] == 'x' || s[pos + 1] == 'X'))
     hexStart = pos + 2;
   if (hexStart != std::string::npos) {

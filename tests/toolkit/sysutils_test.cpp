@@ -53,7 +53,7 @@ const PortText kCases[] = {
     {"$4BG", std::nullopt},
     {"1e3", std::nullopt},
     {"1212\n", std::nullopt},
-    
+
 };
 
 TEST(StrToInt, ConvertsOrRejectsEveryPortText) {
@@ -68,7 +68,10 @@ TEST(StrToInt, ConvertsOrRejectsEveryPortText) {
 }
 
 TEST(StrToInt, RejectsAnEmbeddedZeroByte) {
-  EXPECT_THROW(StrToInt(std::string("12\0" "3", 4)), EConvertError);
+  EXPECT_THROW(StrToInt(std::string("12\0"
+                                    "3",
+                                    4)),
+               EConvertError);
 }
 
 TEST(StrToInt, ErrorQuotesTheText) {
