@@ -16,12 +16,19 @@
 
 namespace rawpeer {
 
-inline sockaddr_in Loopback(uint16_t Port) {
+inline constexpr const char* FirstLoopback = "127.0.0.1";
+inline constexpr const char* SecondLoopback = "127.0.0.2";
+
+inline sockaddr_in AddressOf(const char* Ip, uint16_t Port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(Port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  inet_pton(AF_INET, Ip, &address.sin_addr);
   return address;
+}
+
+inline sockaddr_in Loopback(uint16_t Port) {
+  return AddressOf(FirstLoopback, Port);
 }
 
 inline uint16_t PortOf(int Fd) {
@@ -37,14 +44,24 @@ inline void NoDelayNonBlocking(int Fd) {
   fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK);
 }
 
-// A port that was free a moment ago, for a listener that takes a port number.
+// A port that was free a moment ago on every local address, as a listener on all of them binds
+// it. The probe neither listens nor connects, so it leaves nothing behind.
 inline uint16_t FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = AddressOf("0.0.0.0", 0);
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   uint16_t port = PortOf(fd);
   close(fd);
   return port;
+}
+
+// True when something accepts connections on 127.0.0.1 at Port.
+inline bool Reachable(uint16_t Port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(Port);
+  bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return reached;
 }
 
 class Peer {
@@ -76,11 +93,20 @@ class Peer {
   }
 
   void Connect(uint16_t Port) {
+    if (!TryConnect(Port)) throw std::runtime_error("connect failed");
+  }
+  // Connects from the loopback address From to 127.0.0.1 at Port; false when refused.
+  bool TryConnect(uint16_t Port, const char* From = FirstLoopback) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(Port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      throw std::runtime_error("connect failed");
+    sockaddr_in source = AddressOf(From, 0);
+    sockaddr_in target = Loopback(Port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+      Close();
+      return false;
+    }
     NoDelayNonBlocking(fd);
+    return true;
   }
 
   void Write(const std::string& Bytes) {
@@ -92,19 +118,28 @@ class Peer {
         throw std::runtime_error("send failed");
     }
   }
-  // Adds what has arrived to Received.
+  // Adds what has arrived to Received, and notes an orderly close by the other side.
   void Read() {
+    if (fd < 0) return;
     char buffer[4096];
     ssize_t n;
     while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
       Received.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) Closed = true;
   }
   void Close() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+  // Closes with a reset instead of an orderly close, as a peer that crashed.
+  void Abort() {
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    Close();
+  }
 
   std::string Received;
+  bool Closed = false;
 
  private:
   int listener = -1;
