@@ -72,12 +72,23 @@ struct TMemo::MemoImpl : TControl::Impl {
     QObject::connect(bar, &QScrollBar::rangeChanged, view(), [this, bar](int, int max) {
       if (following) bar->setValue(max);
     });
+    // A memo that holds text when it first shows (a text that comes with its form) opens at
+    // its first line; once the view is back at the end it follows new lines again.
+    tk::OnEvent(view(), QEvent::Show, [this, bar](QEvent*) {
+      if (!shown && !view()->document()->isEmpty()) {
+        following = false;
+        bar->setValue(0);
+      }
+      shown = true;
+      return false;
+    });
   }
 
   QPlainTextEdit* view() const { return static_cast<QPlainTextEdit*>(widget.data()); }
 
   MemoLines lines;
   bool following = true;
+  bool shown = false;
   TScrollStyle scrollBars = ssNone;
   TBorderStyle borderStyle = bsSingle;
   TColor color = clWindow;

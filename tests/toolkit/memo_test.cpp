@@ -115,6 +115,25 @@ TEST_F(Memo, FollowsAlsoWhileHidden) {
   EXPECT_EQ(at.value, at.maximum);
 }
 
+TEST(MemoText, FilledBeforeItFirstShowsOpensAtItsFirstLine) {
+  TForm form(Application);
+  form.SetClientWidth(300);
+  form.SetClientHeight(120);
+  auto* memo = Place<TMemo>(&form, &form, 0, 0, 300, 100);
+  for (int i = 0; i < 60; ++i) memo->Lines()->Add("line " + std::to_string(i));
+  form.Show();
+  tk::ProcessEvents();
+  auto at = tk::MemoScroll(memo);
+  ASSERT_GT(at.maximum, 0);
+  EXPECT_EQ(at.value, 0);
+
+  tk::ScrollMemoTo(memo, at.maximum);
+  memo->Lines()->Add("newest");
+  tk::ProcessEvents();
+  at = tk::MemoScroll(memo);
+  EXPECT_EQ(at.value, at.maximum) << "back at the end, it follows again";
+}
+
 TEST_F(Memo, ReadOnlyTakesNoTyping) {
   memo->Lines()->Add("fixed");
   tk::SetFocus(memo);
