@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_frame.h"
 #include "dialogs/about.h"
 #include "toolkit/testing.h"
 
@@ -92,11 +93,7 @@ TEST_F(AboutBox, Window) {
     const tk::Rect client = tk::ClientRect(&box);
     EXPECT_EQ(client.width, 307);
     EXPECT_EQ(client.height, 279);
-    const tk::FrameHints frame = tk::Frame(&box);
-    EXPECT_FALSE(frame.minimise);
-    EXPECT_FALSE(frame.maximise);
-    EXPECT_TRUE(frame.close);
-    EXPECT_FALSE(frame.resizable);
+    ExpectDialogFrame(box);
     EXPECT_EQ(box.Button1->Caption(), "&Done and done");
     EXPECT_TRUE(box.Memo1->ReadOnly());
     EXPECT_EQ(box.Memo1->ScrollBars(), ssNone);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chat/main.h"
+#include "dialog_frame.h"
 #include "dialogs/setup.h"
 #include "toolkit/testing.h"
 

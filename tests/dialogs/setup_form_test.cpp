@@ -19,11 +19,7 @@ TEST_F(SetupDialog, WindowAtItsDesignedPlace) {
     const tk::Rect client = tk::ClientRect(&d);
     EXPECT_EQ(client.width, 191);
     EXPECT_EQ(client.height, 297);
-    const tk::FrameHints frame = tk::Frame(&d);
-    EXPECT_FALSE(frame.minimise);
-    EXPECT_FALSE(frame.maximise);
-    EXPECT_TRUE(frame.close);
-    EXPECT_FALSE(frame.resizable);
+    ExpectDialogFrame(d);
   });
 }
 

@@ -57,6 +57,18 @@ class ServerSocketTest : public SocketTest {
 
   TCustomWinSocket* Connection(int Index) { return server->Socket()->Connections(Index); }
 
+  // Both accepted connections were freed and closed, and no handler ran for either.
+  void ExpectClosedWithoutHandlers(QTcpSocket& A, QTcpSocket& B) {
+    EXPECT_TRUE(witnesses[0].Freed());
+    EXPECT_TRUE(witnesses[1].Freed());
+    EXPECT_TRUE(SpinUntil([&] {
+      return A.state() == QAbstractSocket::UnconnectedState &&
+             B.state() == QAbstractSocket::UnconnectedState;
+    }));
+    Settle();
+    EXPECT_TRUE(log.empty());
+  }
+
   quint16 port = 0;
   std::unique_ptr<TServerSocket> server;
   std::vector<FreeWitness> witnesses;
@@ -113,14 +125,7 @@ TEST_F(ServerSocketTest, DeactivatingClosesAndFreesEveryConnectionWithoutDisconn
   server->SetActive(false);
   EXPECT_FALSE(server->Active());
   EXPECT_EQ(server->Socket()->ActiveConnections(), 0);
-  EXPECT_TRUE(witnesses[0].Freed());
-  EXPECT_TRUE(witnesses[1].Freed());
-  EXPECT_TRUE(SpinUntil([&] {
-    return a->state() == QAbstractSocket::UnconnectedState &&
-           b->state() == QAbstractSocket::UnconnectedState;
-  }));
-  Settle();
-  EXPECT_TRUE(log.empty());
+  ExpectClosedWithoutHandlers(*a, *b);
 
   // The port is free again for the next run.
   server->SetActive(true);
@@ -340,14 +345,7 @@ TEST_F(ServerSocketTest, DestroyingTheListenerClosesEverythingWithoutAnyHandler)
   auto a = Connect(), b = Connect();
   log.clear();
   server.reset();
-  EXPECT_TRUE(witnesses[0].Freed());
-  EXPECT_TRUE(witnesses[1].Freed());
-  EXPECT_TRUE(SpinUntil([&] {
-    return a->state() == QAbstractSocket::UnconnectedState &&
-           b->state() == QAbstractSocket::UnconnectedState;
-  }));
-  Settle();
-  EXPECT_TRUE(log.empty());
+  ExpectClosedWithoutHandlers(*a, *b);
 }
 
 }  // namespace
