@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -27,16 +28,32 @@ class MemoLines : public TStrings {
   explicit MemoLines(QPlainTextEdit* AView) : FView(AView) {}
 
   int Add(const std::string& S) override {
+    const bool first = FLines.empty();
     FLines.push_back(S);
+    // The oldest line goes first; the document drops its first block by itself.
+    if (FMaxLines > 0 && FLines.size() > FMaxLines) {
+      SecureClear(FLines.front());
+      FLines.pop_front();
+    }
     if (FView) {
       QTextCursor cursor(FView->document());
       cursor.movePosition(QTextCursor::End);
       // The document's first block exists already; every later line starts a block of its own.
-      if (FLines.size() > 1) cursor.insertBlock();
+      if (!first) cursor.insertBlock();
       cursor.insertText(tk::ToVisibleLine(S));
     }
     return static_cast<int>(FLines.size()) - 1;
   }
+
+  void SetMaxLines(std::size_t Count) {
+    FMaxLines = Count;
+    while (FMaxLines > 0 && FLines.size() > FMaxLines) {
+      SecureClear(FLines.front());
+      FLines.pop_front();
+    }
+    if (FView) FView->setMaximumBlockCount(static_cast<int>(Count));
+  }
+  std::size_t MaxLines() const { return FMaxLines; }
 
   void Clear() override {
     FLines.clear();
@@ -52,7 +69,8 @@ class MemoLines : public TStrings {
 
  private:
   QPointer<QPlainTextEdit> FView;
-  std::vector<std::string> FLines;  // the bytes as added; the view shows them decoded
+  std::deque<std::string> FLines;  // the bytes as added; the view shows them decoded
+  std::size_t FMaxLines = 0;       // 0: no bound
 };
 
 }  // namespace
@@ -103,6 +121,13 @@ TMemo::MemoImpl& TMemo::memo() const {
 
 TStrings* TMemo::Lines() {
   return &memo().lines;
+}
+
+int TMemo::MaxLines() const {
+  return static_cast<int>(memo().lines.MaxLines());
+}
+void TMemo::SetMaxLines(int Value) {
+  memo().lines.SetMaxLines(Value > 0 ? static_cast<std::size_t>(Value) : 0);
 }
 
 bool TMemo::ReadOnly() const {

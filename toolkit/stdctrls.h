@@ -19,6 +19,9 @@ class TMemo : public TControl {
   ~TMemo() override;
 
   TStrings* Lines();
+  // Keeps only the newest Value lines, dropping the oldest as new ones come; 0 keeps all.
+  int MaxLines() const;
+  void SetMaxLines(int Value);
   // A read-only memo takes no typing; Lines() always holds what was added.
   bool ReadOnly() const;
   void SetReadOnly(bool Value);

@@ -73,6 +73,29 @@ TEST_F(Memo, FirstLineMayBeEmpty) {
   EXPECT_EQ(tk::ShownLines(memo), (std::vector<std::string>{"", ""}));
 }
 
+TEST_F(Memo, KeepsOnlyTheNewestLinesWhenBounded) {
+  using Shown = std::vector<std::string>;
+  memo->SetMaxLines(3);
+  for (int i = 0; i < 5; ++i) memo->Lines()->Add("line " + std::to_string(i));
+  ASSERT_EQ(memo->Lines()->Count(), 3);
+  EXPECT_EQ(memo->Lines()->Strings(0), "line 2");
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"line 2", "line 3", "line 4"}));
+
+  memo->Lines()->Clear();
+  memo->Lines()->Add("");
+  memo->Lines()->Add("after");
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"", "after"})) << "a cleared memo starts afresh";
+
+  // A tighter bound drops the oldest at once; none keeps everything again.
+  for (int i = 0; i < 3; ++i) memo->Lines()->Add("more " + std::to_string(i));
+  memo->SetMaxLines(2);
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"more 1", "more 2"}));
+  memo->SetMaxLines(0);
+  for (int i = 0; i < 4; ++i) memo->Lines()->Add("kept");
+  EXPECT_EQ(memo->Lines()->Count(), 6);
+  EXPECT_EQ(tk::ShownLines(memo).size(), 6u);
+}
+
 TEST_F(Memo, IndexOutsideTheLinesRaisesListError) {
   memo->Lines()->Add("only");
   EXPECT_THROW(memo->Lines()->Strings(1), EListError);
