@@ -22,6 +22,7 @@ namespace tk::sockets {
 namespace {
 
 int slotDepth = 0;
+constexpr qint64 ReadChunk = 64 * 1024;
 
 // The TCP state of the socket behind a descriptor, or -1 when it cannot be had.
 int TcpState(int Descriptor) {
@@ -122,6 +123,9 @@ TCustomWinSocket::Impl::~Impl() {
 
 void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
   socket = Socket;
+  // One read event takes at most this much, so that a peer that floods us cannot hold the
+  // event loop; the rest waits in the system's buffer and comes with the next events.
+  socket->setReadBufferSize(ReadChunk);
   established = false;
   if (IsEstablished) Established();
   // Queued, so that handlers never run inside Qt's own socket code; events that were already
