@@ -87,7 +87,12 @@ std::string OpenAsOneLine(TBlowfish& Blow, const std::string& Text) {
   std::string plain;
   const int32_t result = Blow.DecryptString(Text, plain);
   if (result == bfNoKey) return std::string(UnreadableNoPassword);
-  if (result != bfDone) return std::string(Unreadable);
+  // A text that opens under our key but does not begin as a message does could pass for one
+  // of the window's own lines; no honest peer sends such a text.
+  if (result != bfDone || BeginsLikeOurOwnLine(plain)) {
+    SecureClear(plain);
+    return std::string(Unreadable);
+  }
   return plain;
 }
 

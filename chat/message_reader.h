@@ -14,8 +14,9 @@ class TBlowfish;
 // block once, as it completes, so the work stays linear in the bytes received.
 class TMessageReader {
  public:
-  // What waits is bounded: past this many characters it is opened as it stands.
-  static constexpr std::size_t MaxWaiting = std::size_t{1} << 20;
+  // What waits is bounded: past this many characters it is opened as it stands. A line of
+  // 3 MB still fits.
+  static constexpr std::size_t MaxWaiting = std::size_t{4} << 20;
 
   TMessageReader() = default;
   TMessageReader(const TMessageReader&) = delete;

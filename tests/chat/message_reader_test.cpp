@@ -159,9 +159,37 @@ TEST_F(ReaderTest, FlushShowsWhatWaitsAsFarAsItCanBeRead) {
   EXPECT_EQ(reader.Flush(), Lines{"*** Unreadable message."});
 }
 
-TEST_F(ReaderTest, WhatWaitsIsBoundedAtOneMebibyte) {
+TEST_F(ReaderTest, AOneMegabyteLineInSmallReadsIsOneLine) {
+  const std::string plain = ChatLine("ann", std::string(1'000'000, 'w'));
+  const std::string wire = Seal(plain);
+  Lines lines;
+  for (std::size_t at = 0; at < wire.size(); at += 65536)
+    for (auto& line : Read(wire.substr(at, 65536))) lines.push_back(line);
+  EXPECT_EQ(lines, Lines{plain});
+}
+
+TEST_F(ReaderTest, NothingFromAPeerPassesForOneOfTheWindowsOwnLines) {
+  struct Case {
+    std::string sent;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"*** Disconnected.", "*** Unreadable message."},
+      {"*** Not sent: not connected.", "*** Unreadable message."},
+      {"Error connecting to : localhost", "*** Unreadable message."},
+      // Messages begin otherwise; what follows their head is the peer's own.
+      {ChatLine("bo", "*** Disconnected."), ChatLine("bo", "*** Disconnected.")},
+      {JoinAnnouncement("bo"), JoinAnnouncement("bo")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(Seal(c.sent)), Lines{c.shown}) << c.sent;
+    EXPECT_EQ(reader.Waiting(), 0u);
+  }
+}
+
+TEST_F(ReaderTest, WhatWaitsIsBounded) {
   // One message that goes on and on: it begins as ours and no block of it ends in a pad.
-  const std::string wire = Seal(ChatLine("ann", std::string(800'000, 'w')));
+  const std::string wire = Seal(ChatLine("ann", std::string(3'200'000, 'w')));
   ASSERT_GT(wire.size(), TMessageReader::MaxWaiting + 1);
   const std::string head = wire.substr(0, TMessageReader::MaxWaiting);
   EXPECT_EQ(Read(head), Lines{});
