@@ -55,6 +55,8 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Memo2->SetScrollBars(ssVertical);
   Memo2->SetColor(clBtnFace);
   Memo2->SetTabOrder(2);
+  // A peer that floods the window cannot exhaust its memory.
+  Memo2->SetMaxLines(MaxTranscriptLines);
 
   ServerSocket = new TServerSocket(this);
   ServerSocket->SetName("ServerSocket");
@@ -187,7 +189,8 @@ void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift
 }
 
 void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/) {
-  Memo2->Lines()->Clear();
+  // A new conversation starts afresh; a further peer does not erase the one going on.
+  if (ServerSocket->Socket()->ActiveConnections() == 1) Memo2->Lines()->Clear();
 }
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
@@ -204,6 +207,12 @@ void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* So
 
 void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
   AddLines(FlushMessages(*blow, Socket));
+  TServerWinSocket* listener = ServerSocket->Socket();
+  if (listener->ActiveConnections() > 0) {
+    // Another peer left: the conversation goes on with the oldest one still open.
+    ShowStatus("Connected to: " + listener->Connections(0)->RemoteAddress());
+    return;
+  }
   ServerSocket->SetActive(false);
   // Every connection went with the listener; the panel says so until it listens again.
   ShowStatus("");
@@ -236,6 +245,6 @@ void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* So
 
 void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/,
                                   TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
-  Say("Error connecting to : " + ClientSocket->Host());
+  Say(std::string(ConnectErrorHead) + ClientSocket->Host());
   ErrorCode = 0;
 }

@@ -22,6 +22,9 @@ void ClearChatSecrets();
 
 class TChatForm : public TForm {
  public:
+  // The transcript keeps this many of the newest lines.
+  static constexpr int MaxTranscriptLines = 100000;
+
   explicit TChatForm(TComponent* AOwner);
 
   TMainMenu* MainMenu;

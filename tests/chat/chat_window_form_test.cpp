@@ -22,6 +22,7 @@ TEST_F(ChatWindowFormTest, WindowSettings) {
   EXPECT_FALSE(frame.maximise);
   EXPECT_TRUE(frame.close);
   EXPECT_FALSE(frame.resizable);
+  EXPECT_EQ(form->Memo2->MaxLines(), 100000) << "a flood cannot exhaust memory";
 }
 
 TEST_F(ChatWindowFormTest, MenuBar) {

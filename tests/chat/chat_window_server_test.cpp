@@ -60,7 +60,7 @@ TEST_F(ServerModeTest, LinesBeforeAnyPeerAreNotSentAndVanishWhenOneConnects) {
   EXPECT_EQ(Transcript(), Lines{"< guest >: here"});
 }
 
-TEST_F(ServerModeTest, ASecondPeerEmptiesTheTranscriptAndOnlyTheFirstIsSpokenTo) {
+TEST_F(ServerModeTest, AFurtherPeerComesAndGoesWhileTheConversationWithTheFirstGoesOn) {
   Listen();
   WirePeer first(kPassword);
   Accept(first);
@@ -70,16 +70,16 @@ TEST_F(ServerModeTest, ASecondPeerEmptiesTheTranscriptAndOnlyTheFirstIsSpokenTo)
   WirePeer second(kPassword);
   ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
   ASSERT_TRUE(Until([&] { return Status() == "Connected to: 127.0.0.2"; }));
-  EXPECT_EQ(Transcript(), Lines{}) << "emptied for the new peer";
+  EXPECT_EQ(Transcript(), Lines{"< first >: one"}) << "the conversation stays on screen";
   // The join announcement for the new peer goes to the first one.
   ASSERT_TRUE(PeerHas(first, 2));
   EXPECT_EQ(first.Lines[1], "**** srv has entered the chat.");
 
   second.Say("< second >: two");
-  ASSERT_TRUE(TranscriptHas(1));
-  first.Say("< first >: three");
   ASSERT_TRUE(TranscriptHas(2));
-  EXPECT_EQ(Transcript(), (Lines{"< second >: two", "< first >: three"}));
+  first.Say("< first >: three");
+  ASSERT_TRUE(TranscriptHas(3));
+  EXPECT_EQ(Transcript(), (Lines{"< first >: one", "< second >: two", "< first >: three"}));
 
   Send("to whom?");
   ASSERT_TRUE(PeerHas(first, 3));
@@ -87,7 +87,19 @@ TEST_F(ServerModeTest, ASecondPeerEmptiesTheTranscriptAndOnlyTheFirstIsSpokenTo)
   // Loopback delivers at once: what went to the first peer would have reached the second too.
   second.Poll();
   EXPECT_EQ(second.Lines, Lines{}) << "neither the join nor the line goes to the newer peer";
-  EXPECT_EQ(Transcript().back(), "< srv >: to whom?");
+
+  // The newer peer leaves: no dialog, the listener and the first peer stay.
+  second.Say("< second >: bye");
+  second.Close();
+  ASSERT_TRUE(Until([&] { return Status() == "Connected to: 127.0.0.1"; }));
+  EXPECT_EQ(Transcript().back(), "< second >: bye");
+  EXPECT_EQ(dialogCaptions, Lines{"Server Setup"});
+  EXPECT_TRUE(form->ServerSocket->Active());
+  Send("still here");
+  ASSERT_TRUE(PeerHas(first, 4));
+  EXPECT_EQ(first.Lines[3], "< srv >: still here");
+  first.Poll();
+  EXPECT_FALSE(first.Closed);
 }
 
 TEST_F(ServerModeTest, PeerLeavingClosesTheListenerUntilServerSetupIsAnsweredAgain) {
