@@ -23,6 +23,21 @@
 
 namespace {
 
+// Laying out one line takes time that grows faster than its length: a line of a megabyte would
+// hold the window for a minute. Beyond this the view shows the line's beginning and how much
+// more it holds; Lines() keeps all of it.
+constexpr qsizetype MaxShownChars = 10000;
+
+QString ShownLine(const std::string& S) {
+  QString shown = tk::ToVisibleLine(S);
+  if (shown.size() <= MaxShownChars) return shown;
+  qsizetype keep = MaxShownChars;
+  if (shown[keep - 1].isHighSurrogate()) --keep;
+  const qsizetype rest = shown.size() - keep;
+  shown.truncate(keep);
+  return shown + QStringLiteral(" \u2026 (%1 more characters not shown)").arg(rest);
+}
+
 class MemoLines : public TStrings {
  public:
   explicit MemoLines(QPlainTextEdit* AView) : FView(AView) {}
@@ -40,7 +55,7 @@ class MemoLines : public TStrings {
       cursor.movePosition(QTextCursor::End);
       // The document's first block exists already; every later line starts a block of its own.
       if (!first) cursor.insertBlock();
-      cursor.insertText(tk::ToVisibleLine(S));
+      cursor.insertText(ShownLine(S));
     }
     return static_cast<int>(FLines.size()) - 1;
   }

@@ -109,6 +109,17 @@ TEST_F(Memo, LongLineWrapsButStaysOneLine) {
   EXPECT_EQ(memo->Lines()->Count(), 1);
 }
 
+TEST_F(Memo, AHugeLineKeepsItsBytesAndShowsItsBeginning) {
+  const std::string huge(1'000'000, 'h');
+  memo->Lines()->Add(huge);
+  memo->Lines()->Add("next");
+  EXPECT_EQ(memo->Lines()->Strings(0), huge);
+  const auto shown = tk::ShownLines(memo);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], std::string(10000, 'h') + " \u2026 (990000 more characters not shown)");
+  EXPECT_EQ(shown[1], "next");
+}
+
 TEST_F(Memo, FollowsNewestLineUnlessScrolledUp) {
   for (int i = 0; i < 60; ++i) memo->Lines()->Add("line " + std::to_string(i));
   tk::ProcessEvents();
