@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -211,6 +213,28 @@ FrameHints Frame(TForm* Form) {
 
 bool IsModal(TForm* Form) {
   return Form->form().modalLoop != nullptr;
+}
+
+struct StallWatch::Impl {
+  QTimer timer;
+  QElapsedTimer sinceTick;
+  qint64 longestNs = 0;
+};
+
+StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
+  d->timer.setTimerType(Qt::PreciseTimer);
+  d->timer.setInterval(1);
+  QObject::connect(&d->timer, &QTimer::timeout, [impl = d.get()] {
+    impl->longestNs = std::max(impl->longestNs, impl->sinceTick.restart());
+  });
+  d->sinceTick.start();
+  d->timer.start();
+}
+
+StallWatch::~StallWatch() = default;
+
+double StallWatch::LongestMs() const {
+  return std::max(d->longestNs, d->sinceTick.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace tk

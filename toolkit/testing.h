@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,5 +100,20 @@ struct FrameHints {
 };
 FrameHints Frame(TForm* Form);
 bool IsModal(TForm* Form);
+
+// Watches the event loop while it lives: the longest time between two turns of the loop in
+// which a timer that asks to fire every millisecond got to fire.
+class StallWatch {
+ public:
+  StallWatch();
+  ~StallWatch();
+  StallWatch(const StallWatch&) = delete;
+  StallWatch& operator=(const StallWatch&) = delete;
+  double LongestMs() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
 
 }  // namespace tk
