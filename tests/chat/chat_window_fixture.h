@@ -52,7 +52,9 @@ class ChatWindowTest : public ::testing::Test {
   static bool PeerHas(chatpeer::WirePeer& Peer, std::size_t Count);
   static bool PeerSeesClose(chatpeer::WirePeer& Peer);
   // Waits for a condition on the window.
-  static bool Until(const std::function<bool()>& Done) { return tk::ProcessEventsUntil(Done); }
+  static bool Until(const std::function<bool()>& Done, int TimeoutMs = 5000) {
+    return tk::ProcessEventsUntil(Done, TimeoutMs);
+  }
 
   // The error boxes shown so far; the fixture fails a test that leaves any unread.
   std::vector<std::string> ErrorBoxes();

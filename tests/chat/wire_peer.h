@@ -34,15 +34,19 @@ class WirePeer {
   }
 
   // Seals one message under the peer's password and writes it.
-  void Say(const std::string& Plain) {
+  void Say(const std::string& Plain) { FPeer.Write(Sealed(Plain)); }
+  // The wire text of one message under the peer's password.
+  std::string Sealed(const std::string& Plain) const {
     TBlowfish blow(nullptr);
     blow.SetIVString(std::string(VectorText));
     blow.SetKeyString(FPassword);
     std::string wire;
     blow.EncryptString(Plain, wire);
     blow.Wipe();
-    FPeer.Write(wire);
+    return wire;
   }
+  // Writes bytes as they stand: part of a message, or nothing sealed at all.
+  void Write(const std::string& Bytes) { FPeer.Write(Bytes); }
 
   // Opens what has arrived into Lines, and notes an orderly close by the other side.
   void Poll() {

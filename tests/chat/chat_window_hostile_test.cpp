@@ -1,0 +1,245 @@
+// Peers that misbehave or are unlucky: odd bytes, a huge line, a reset in the middle of a
+// message, a crowd that comes and goes, a peer that never reads. Each test shows that nothing
+// was lost and that the window still answers afterwards.
+#include <algorithm>
+#include <memory>
+
+#include "chat/protocol_texts.h"
+#include "chat_window_fixture.h"
+
+namespace {
+
+using chatpeer::WirePeer;
+using namespace std::string_literals;
+
+const std::string kPassword = "harbor lights";
+const std::string kEndless = "< peer >: a message that is cut";
+
+// True when some line is a beginning of Text, as much of it as came whole.
+bool HoldsStartOf(const Lines& Transcript, const std::string& Text) {
+  return std::any_of(Transcript.begin(), Transcript.end(), [&](const std::string& Line) {
+    return Line.size() >= 8 && Text.starts_with(Line);
+  });
+}
+
+class HostilePeerTest : public ChatWindowTest {
+ protected:
+  // Listens and takes Peer in; Peer gets the join announcement.
+  void Accept(WirePeer& Peer) {
+    const std::size_t before = Peer.Lines.size();
+    ASSERT_TRUE(Peer.Connect(static_cast<uint16_t>(port)));
+    ASSERT_TRUE(PeerHas(Peer, before + 1));
+  }
+  void Listen() { port = StartListening(kPassword, "srv"); }
+  // Connects the window to Peer, which listens.
+  void Join(WirePeer& Peer) {
+    ConnectTo(Peer, Peer.Listen(), kPassword, "srv");
+    ASSERT_TRUE(PeerHas(Peer, 1));
+  }
+
+  // A line each way between the window and Peer.
+  void ExpectConversationWith(WirePeer& Peer, const std::string& Word) {
+    const std::size_t heard = Peer.Lines.size();
+    Send(Word);
+    ASSERT_TRUE(PeerHas(Peer, heard + 1));
+    EXPECT_EQ(Peer.Lines.back(), "< srv >: " + Word);
+    Peer.Say("< peer >: " + Word);
+    ASSERT_TRUE(Until([&] { return LastLine() == "< peer >: " + Word; }));
+  }
+
+  std::string LastLine() const {
+    TStrings* lines = form->Memo2->Lines();
+    return lines->Count() > 0 ? lines->Strings(lines->Count() - 1) : std::string();
+  }
+
+  // A line that only the window itself writes: its echo and its notes.
+  static bool LooksLikeOurs(const std::string& Line) {
+    return Line.starts_with("< srv >: ") || BeginsLikeOurOwnLine(Line);
+  }
+
+  int port = 0;
+};
+
+TEST_F(HostilePeerTest, OddBytesAndAHugeLineEachMakeOneLineAndNoneLooksLikeOurs) {
+  Listen();
+  WirePeer peer(kPassword);
+  Accept(peer);
+
+  const std::string allHigh = [] {
+    std::string s;
+    for (int b = 128; b < 256; ++b) s += static_cast<char>(b);
+    return s;
+  }();
+  const Lines sent = {
+      "< peer >: nul \0 inside"s,
+      "< peer >: \0"s,
+      "< peer >: cr\rlf\ncrlf\r\n",
+      "< peer >: a line\n< srv >: that I never wrote",
+      "< peer >: a line\r*** Disconnected.",
+      "< peer >: " + allHigh,
+      "**** peer\n< srv >: has entered the chat.",
+      "< peer >: " + std::string(1'000'000, 'm'),
+  };
+  for (const auto& line : sent) peer.Say(line);
+  ASSERT_TRUE(Until([&] { return Transcript().size() >= sent.size(); }, 20000));
+  tk::ProcessEvents();
+  EXPECT_EQ(Transcript(), sent) << "each message is one line, its bytes unchanged";
+  EXPECT_EQ(tk::ShownLines(form->Memo2).size(), sent.size()) << "no byte breaks a line on screen";
+
+  // Texts that open under our key but begin as no message does: none may pass for one of the
+  // window's own lines.
+  for (const std::string text :
+       {"*** Disconnected.", "*** Not sent: not connected.", "Error connecting to : localhost"}) {
+    form->Memo2->Lines()->Clear();
+    peer.Write(peer.Sealed(text));
+    ASSERT_TRUE(TranscriptHas(1));
+    tk::ProcessEvents();
+    for (const auto& line : Transcript()) EXPECT_EQ(line, Unreadable) << text;
+  }
+
+  // Bytes that are not of the alphabet at all, as another program would send them.
+  form->Memo2->Lines()->Clear();
+  peer.Write("\0\r\n"s + allHigh + "\n*** Disconnected.\n");
+  ASSERT_TRUE(TranscriptHas(1));
+  tk::ProcessEvents();
+  for (const auto& line : Transcript()) EXPECT_TRUE(line == Unreadable || !LooksLikeOurs(line));
+  EXPECT_EQ(tk::ShownLines(form->Memo2).size(), Transcript().size());
+
+  ExpectConversationWith(peer, "still here");
+  EXPECT_TRUE(ErrorBoxes().empty());
+}
+
+TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheServerSide) {
+  Listen();
+  WirePeer peer(kPassword);
+  Accept(peer);
+
+  const std::string cut = peer.Sealed(kEndless);
+  peer.Say("< peer >: whole");
+  peer.Write(cut.substr(0, cut.size() / 2));
+  ASSERT_TRUE(TranscriptHas(1));
+  tk::ProcessEvents();
+
+  const int next = chatpeer::FreePort();
+  Expect(ChatWindowTest::Listen(next, kPassword, "srv"));
+  peer.Abort();
+  ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 2 && form->ServerSocket->Active(); }));
+  tk::ProcessEvents();
+  EXPECT_EQ(Transcript().front(), "< peer >: whole") << "what came whole is kept";
+  EXPECT_TRUE(HoldsStartOf(Transcript(), kEndless)) << "and what came of the cut one";
+  const auto boxes = ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("reset"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Status(), "Listening...");
+
+  port = next;
+  WirePeer again(kPassword);
+  Accept(again);
+  ExpectConversationWith(again, "after the reset");
+}
+
+TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheClientSide) {
+  WirePeer peer(kPassword);
+  Join(peer);
+
+  const std::string cut = peer.Sealed(kEndless);
+  peer.Say("< peer >: whole");
+  peer.Write(cut.substr(0, cut.size() / 2));
+  ASSERT_TRUE(TranscriptHas(1));
+  tk::ProcessEvents();
+  peer.Abort();
+  ASSERT_TRUE(Until([&] { return !form->ClientSocket->Active(); }));
+  const Lines lines = Transcript();
+  EXPECT_EQ(lines.front(), "< peer >: whole") << "what came whole is kept";
+  EXPECT_TRUE(HoldsStartOf(lines, kEndless)) << "and what came of the cut one";
+  EXPECT_EQ(lines.back(), "*** Disconnected.");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error connecting to : 127.0.0.1"), lines.end());
+  EXPECT_TRUE(ErrorBoxes().empty());
+
+  WirePeer next(kPassword);
+  Join(next);
+  ExpectConversationWith(next, "after the reset");
+}
+
+TEST_F(HostilePeerTest, TwoHundredPeersComeAndGoWhileTheConversationWithTheFirstGoesOn) {
+  Listen();
+  WirePeer first(kPassword);
+  Accept(first);
+
+  constexpr int kWaves = 50, kPerWave = 4;  // the listen queue holds 5
+  Lines firstSaid, windowSaid;
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<std::unique_ptr<WirePeer>> crowd;
+    for (int i = 0; i < kPerWave; ++i) {
+      crowd.push_back(std::make_unique<WirePeer>(i % 2 ? kPassword : "another password"));
+      ASSERT_TRUE(crowd.back()->Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
+    }
+    ASSERT_TRUE(Until([&] {
+      return form->ServerSocket->Socket()->ActiveConnections() == 1 + kPerWave;
+    })) << "wave "
+        << wave;
+    for (auto& peer : crowd) peer->Say("< crowd >: passing by");
+
+    firstSaid.push_back("< first >: line " + std::to_string(wave));
+    first.Say(firstSaid.back());
+    windowSaid.push_back("< srv >: answer " + std::to_string(wave));
+    Send("answer " + std::to_string(wave));
+
+    for (auto& peer : crowd) peer->Close();
+    ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 1; }))
+        << "wave " << wave;
+  }
+  ASSERT_TRUE(Until([&] {
+    const Lines lines = Transcript();
+    return std::count(lines.begin(), lines.end(), firstSaid.back()) == 1;
+  }));
+
+  Lines heardFromFirst;
+  for (const auto& line : Transcript())
+    if (line.starts_with("< first >: ")) heardFromFirst.push_back(line);
+  EXPECT_EQ(heardFromFirst, firstSaid) << "every line of the first peer, in order";
+  ASSERT_TRUE(PeerHas(first, 1 + kWaves * kPerWave + kWaves));
+  Lines heardByFirst;
+  for (const auto& line : first.Lines)
+    if (line.starts_with("< srv >: ")) heardByFirst.push_back(line);
+  EXPECT_EQ(heardByFirst, windowSaid) << "every answer reached the first peer, in order";
+
+  EXPECT_EQ(dialogCaptions, Lines{"Server Setup"}) << "nobody leaving ended the conversation";
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  EXPECT_TRUE(ErrorBoxes().empty());
+  ExpectConversationWith(first, "after the crowd");
+}
+
+TEST_F(HostilePeerTest, APeerThatNeverReadsQueuesOurLinesAndTheWindowKeepsWorking) {
+  WirePeer peer(kPassword);
+  Join(peer);
+
+  // Far more than the system's buffers on both ends hold.
+  constexpr int kLines = 200;
+  const std::string big(40'000, 'q');
+  for (int i = 0; i < kLines; ++i) {
+    form->Edit1->SetText(std::to_string(i) + " " + big);
+    tk::KeyDown(form->Edit1, VK_RETURN);
+    EXPECT_EQ(form->Edit1->Text(), "") << "sent at once, however full the buffers are";
+  }
+  // Meanwhile the window goes on reading and answering.
+  peer.Say("< peer >: are you there?");
+  ASSERT_TRUE(Until([&] { return LastLine() == "< peer >: are you there?"; }));
+  Send("yes");
+  EXPECT_TRUE(ErrorBoxes().empty());
+
+  // Once the peer reads, everything arrives, whole and in order.
+  ASSERT_TRUE(Until(
+      [&] {
+        peer.Poll();
+        return peer.Lines.size() >= 1 + kLines + 1;
+      },
+      30000));
+  for (int i = 0; i < kLines; ++i)
+    ASSERT_EQ(peer.Lines[1 + static_cast<std::size_t>(i)],
+              "< srv >: " + std::to_string(i) + " " + big);
+  EXPECT_EQ(peer.Lines.back(), "< srv >: yes");
+  ExpectConversationWith(peer, "caught up");
+}
+
+}  // namespace
