@@ -225,7 +225,8 @@ StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
   d->timer.setTimerType(Qt::PreciseTimer);
   d->timer.setInterval(1);
   QObject::connect(&d->timer, &QTimer::timeout, [impl = d.get()] {
-    impl->longestNs = std::max(impl->longestNs, impl->sinceTick.restart());
+    impl->longestNs = std::max(impl->longestNs, impl->sinceTick.nsecsElapsed());
+    impl->sinceTick.restart();
   });
   d->sinceTick.start();
   d->timer.start();
