@@ -124,7 +124,9 @@ void TChatForm::Say(const std::string& Line) {
 }
 
 void TChatForm::AddLines(const std::vector<std::string>& Lines) {
+  Memo2->Lines()->BeginUpdate();
   for (const auto& line : Lines) Say(line);
+  Memo2->Lines()->EndUpdate();
 }
 
 void TChatForm::ShowStatus(const std::string& Text) {

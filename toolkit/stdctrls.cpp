@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "toolkit/control_p.h"
@@ -51,13 +52,25 @@ class MemoLines : public TStrings {
       FLines.pop_front();
     }
     if (FView) {
-      QTextCursor cursor(FView->document());
+      QTextCursor cursor = FUpdate ? *FUpdate : QTextCursor(FView->document());
       cursor.movePosition(QTextCursor::End);
       // The document's first block exists already; every later line starts a block of its own.
       if (!first) cursor.insertBlock();
       cursor.insertText(ShownLine(S));
     }
     return static_cast<int>(FLines.size()) - 1;
+  }
+
+  // The document lays itself out once for all the lines added in between.
+  void BeginUpdate() override {
+    if (FUpdates++ > 0 || !FView) return;
+    FUpdate.emplace(FView->document());
+    FUpdate->beginEditBlock();
+  }
+  void EndUpdate() override {
+    if (FUpdates == 0 || --FUpdates > 0 || !FUpdate) return;
+    FUpdate->endEditBlock();
+    FUpdate.reset();
   }
 
   void SetMaxLines(std::size_t Count) {
@@ -86,6 +99,8 @@ class MemoLines : public TStrings {
   QPointer<QPlainTextEdit> FView;
   std::deque<std::string> FLines;  // the bytes as added; the view shows them decoded
   std::size_t FMaxLines = 0;       // 0: no bound
+  int FUpdates = 0;
+  std::optional<QTextCursor> FUpdate;  // the edit that an update holds open
 };
 
 }  // namespace

@@ -13,4 +13,8 @@ class TStrings {
   virtual int Count() const = 0;
   // Exactly the bytes that were added; EListError for an index that is not in the list.
   virtual const std::string& Strings(int Index) const = 0;
+  // Between these, the lines may change many times and a view shows only the outcome, once.
+  // Calls nest.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
 };

@@ -96,6 +96,21 @@ TEST_F(Memo, KeepsOnlyTheNewestLinesWhenBounded) {
   EXPECT_EQ(tk::ShownLines(memo).size(), 6u);
 }
 
+TEST_F(Memo, LinesAddedInOneUpdateAreAllShownWhenItEnds) {
+  using Shown = std::vector<std::string>;
+  memo->SetMaxLines(3);
+  memo->Lines()->Add("before");
+  memo->Lines()->BeginUpdate();
+  memo->Lines()->BeginUpdate();
+  for (int i = 0; i < 4; ++i) memo->Lines()->Add("in " + std::to_string(i));
+  memo->Lines()->EndUpdate();
+  memo->Lines()->Add("still in");
+  memo->Lines()->EndUpdate();
+  memo->Lines()->Add("after");
+  EXPECT_EQ(memo->Lines()->Count(), 3);
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"in 3", "still in", "after"}));
+}
+
 TEST_F(Memo, IndexOutsideTheLinesRaisesListError) {
   memo->Lines()->Add("only");
   EXPECT_THROW(memo->Lines()->Strings(1), EListError);
