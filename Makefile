@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench format clean
+.PHONY: all deps configure build test stress run bench format clean
 
 all: build
 
@@ -17,7 +17,11 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 120 -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 120 -j $(JOBS) -LE stress
+
+# Floods that take longer than the everyday suite: a peer writing 10 MB, the transcript's bound.
+stress: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -L stress
 
 run: build
 	@if [ -x $(BUILD_DIR)/chat/nuvak ]; then $(BUILD_DIR)/chat/nuvak; \

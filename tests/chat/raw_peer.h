@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,13 +110,18 @@ class Peer {
     return true;
   }
 
+  // Writes all of Bytes, waiting while the connection takes no more.
   void Write(const std::string& Bytes) {
     for (std::size_t at = 0; at < Bytes.size();) {
       ssize_t n = send(fd, Bytes.data() + at, Bytes.size() - at, MSG_NOSIGNAL);
-      if (n > 0)
+      if (n > 0) {
         at += static_cast<std::size_t>(n);
-      else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd writable{fd, POLLOUT, 0};
+        poll(&writable, 1, 10);
+      } else {
         throw std::runtime_error("send failed");
+      }
     }
   }
   // Adds what has arrived to Received, and notes an orderly close by the other side.
