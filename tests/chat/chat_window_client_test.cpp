@@ -236,6 +236,13 @@ TEST_F(ClientModeTest, AHostThatDoesNotResolveIsAnErrorLine) {
   EXPECT_FALSE(form->ClientSocket->Active());
   EXPECT_EQ(Status(), "");
   EXPECT_TRUE(ErrorBoxes().empty());
+
+  // The Client item works again at once.
+  WirePeer peer(kPassword);
+  Join(peer);
+  Send("found you");
+  ASSERT_TRUE(PeerHas(peer, 2));
+  EXPECT_EQ(peer.Lines[1], "< cli >: found you");
 }
 
 }  // namespace
