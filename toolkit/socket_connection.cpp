@@ -22,7 +22,7 @@ namespace tk::sockets {
 namespace {
 
 int slotDepth = 0;
-constexpr qint64 ReadChunk = 64 * 1024;
+constexpr qint64 ReadChunk = 16 * 1024;
 
 // The TCP state of the socket behind a descriptor, or -1 when it cannot be had.
 int TcpState(int Descriptor) {
@@ -123,7 +123,7 @@ TCustomWinSocket::Impl::~Impl() {
 
 void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
   socket = Socket;
-  // One read event takes at most this much, so that a peer that floods us cannot hold the
+  // One read event takes at most 16 KiB, so that a peer that floods us cannot hold the
   // event loop; the rest waits in the system's buffer and comes with the next events.
   socket->setReadBufferSize(ReadChunk);
   established = false;
