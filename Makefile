@@ -29,6 +29,7 @@ run: build
 
 bench: build
 	@$(BUILD_DIR)/bench/nuvak_bench
+	@$(BUILD_DIR)/bench/nuvak_flood_bench
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
