@@ -37,6 +37,15 @@ class HostilePeerTest : public ChatWindowTest {
     ASSERT_TRUE(PeerHas(Peer, 1));
   }
 
+  // Peer says one whole message and half of the next, and the window has read both.
+  void WholeThenHalf(WirePeer& Peer) {
+    const std::string cut = Peer.Sealed(kEndless);
+    Peer.Say("< peer >: whole");
+    Peer.Write(cut.substr(0, cut.size() / 2));
+    ASSERT_TRUE(TranscriptHas(1));
+    tk::ProcessEvents();
+  }
+
   // A line each way between the window and Peer.
   void ExpectConversationWith(WirePeer& Peer, const std::string& Word) {
     const std::size_t heard = Peer.Lines.size();
@@ -114,11 +123,7 @@ TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheServerSide) {
   WirePeer peer(kPassword);
   Accept(peer);
 
-  const std::string cut = peer.Sealed(kEndless);
-  peer.Say("< peer >: whole");
-  peer.Write(cut.substr(0, cut.size() / 2));
-  ASSERT_TRUE(TranscriptHas(1));
-  tk::ProcessEvents();
+  WholeThenHalf(peer);
 
   const int next = chatpeer::FreePort();
   Expect(ChatWindowTest::Listen(next, kPassword, "srv"));
@@ -142,11 +147,7 @@ TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheClientSide) {
   WirePeer peer(kPassword);
   Join(peer);
 
-  const std::string cut = peer.Sealed(kEndless);
-  peer.Say("< peer >: whole");
-  peer.Write(cut.substr(0, cut.size() / 2));
-  ASSERT_TRUE(TranscriptHas(1));
-  tk::ProcessEvents();
+  WholeThenHalf(peer);
   peer.Abort();
   ASSERT_TRUE(Until([&] { return !form->ClientSocket->Active(); }));
   const Lines lines = Transcript();
