@@ -2,10 +2,12 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
-# The suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets (clang).
 ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_TIME ?= 60
 
-.PHONY: all deps configure build test run bench format clean test-asan
+.PHONY: all deps configure build test run bench format clean test-asan fuzz
 
 all: build
 
@@ -35,6 +37,13 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --output-on-failure --timeout 120 -j $(JOBS)
+
+# Each target for FUZZ_TIME seconds on its corpus in $(FUZZ_BUILD_DIR)/fuzz; fails on any finding.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DNUVAK_BUILD_FUZZ=ON -DNUVAK_BUILD_TESTS=OFF -DNUVAK_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+	@fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME)
 
 bench: build
 	@$(BUILD_DIR)/bench/nuvak_bench
