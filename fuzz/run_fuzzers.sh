@@ -6,7 +6,8 @@ set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR SECONDS}
 seconds=${2:?usage: $0 BUILD_DIR SECONDS}
-[[ $seconds =~ ^[0-9]+$ ]] || { echo "fuzz: not a number of seconds: $seconds" >&2; exit 2; }
+# libFuzzer reads 0 as "no limit".
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: not a number of seconds: $seconds" >&2; exit 2; }
 work="$build/fuzz"
 targets=(blowfish_fuzz decode_text_fuzz message_reader_fuzz strtoint_fuzz)
 
