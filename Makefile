@@ -2,8 +2,12 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets (clang).
+ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_TIME ?= 60
 
-.PHONY: all deps configure build test stress run bench format clean
+.PHONY: all deps configure build test stress run bench format clean test-asan fuzz
 
 all: build
 
@@ -27,6 +31,24 @@ run: build
 	@if [ -x $(BUILD_DIR)/chat/nuvak ]; then $(BUILD_DIR)/chat/nuvak; \
 	else echo "nuvak is not built yet: the chat window does not exist so far."; fi
 
+# Every fault stops its test; leaks count as faults, but for Qt's own (scripts/lsan.supp).
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DNUVAK_SANITIZE=address,undefined -DNUVAK_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	@cd $(ASAN_BUILD_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  ctest --output-on-failure --timeout 120 -j $(JOBS) -LE stress
+
+# Each target for FUZZ_TIME seconds on its corpus in $(FUZZ_BUILD_DIR)/fuzz; fails on any finding.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DNUVAK_BUILD_FUZZ=ON -DNUVAK_BUILD_TESTS=OFF -DNUVAK_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+	@fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME)
+
 bench: build
 	@$(BUILD_DIR)/bench/nuvak_bench
 	@$(BUILD_DIR)/bench/nuvak_flood_bench
@@ -35,4 +57,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -8,6 +8,7 @@ packages=(
   libssl-dev
   qt6-base-dev libgl-dev
   xvfb xdotool xclip x11-utils fonts-dejavu-core
+  clang libclang-rt-14-dev libfuzzer-14-dev
 )
 
 missing=()

@@ -7,11 +7,12 @@
 
 namespace {
 
-// Runs before main, after the constant initialisation of the two strings.
-const bool EmptyAtStart = ChatPassword.empty() && ChatNick.empty();
-
+// The first test of the program, so nothing has written the two strings yet. Not read in a
+// static initialiser: the strings are initialised dynamically (GCC 12), in an order that is
+// unspecified across files.
 TEST(ChatSecrets, AreEmptyAtStart) {
-  EXPECT_TRUE(EmptyAtStart);
+  EXPECT_TRUE(ChatPassword.empty());
+  EXPECT_TRUE(ChatNick.empty());
 }
 
 bool AllZero(const std::string& S) {
