@@ -23,8 +23,10 @@ run: build
 	@if [ -x $(BUILD_DIR)/chat/nuvak ]; then $(BUILD_DIR)/chat/nuvak; \
 	else echo "nuvak is not built yet: the chat window does not exist so far."; fi
 
-bench: build
-	@$(BUILD_DIR)/bench/nuvak_bench
+# Builds only what the benchmarks run, then runs them all (a few minutes).
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench
+	@bench/run_all.sh $(BUILD_DIR)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -1,0 +1,55 @@
+// The common main of the Google Benchmark programs: every case repeated many times with the
+// repetitions of all cases interleaved, so that a neighbour's load hits both sides of a pair
+// alike, and the median of each case kept for the ratios printed after the runs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Keeps the median of every case as it is reported: CPU time, or wall time for the cases that
+// measure it (UseRealTime/UseManualTime).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& R : Runs)
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
+        Median[NameOf(R)] =
+            R.run_name.time_type.empty() ? R.GetAdjustedCPUTime() : R.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  // The function's name, with its arguments if it has any ("Case/1460").
+  static std::string NameOf(const Run& R) {
+    return R.run_name.args.empty() ? R.run_name.function_name
+                                   : R.run_name.function_name + "/" + R.run_name.args;
+  }
+  // The median of a case, in the case's time unit, or 0 when it did not run.
+  double Of(const std::string& Name) const {
+    const auto Found = Median.find(Name);
+    return Found == Median.end() ? 0.0 : Found->second;
+  }
+
+ private:
+  std::map<std::string, double> Median;
+};
+
+// Runs the registered cases with their repetitions interleaved, unless the command line says
+// otherwise. Returns false when the command line holds something Google Benchmark does not know.
+inline bool RunInterleaved(int argc, char** argv, RatioReporter& Reporter) {
+  std::vector<char*> Args(argv, argv + argc);
+  static char Interleave[] = "--benchmark_enable_random_interleaving=true";
+  Args.insert(Args.begin() + 1, Interleave);
+  argc = static_cast<int>(Args.size());
+  Args.push_back(nullptr);
+  benchmark::Initialize(&argc, Args.data());
+  if (benchmark::ReportUnrecognizedArguments(argc, Args.data())) return false;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  benchmark::Shutdown();
+  return true;
+}
+
+}  // namespace bench
