@@ -57,7 +57,8 @@ const char* const Texts[] = {
     "supplier has not answered my question about the delivery dates, and without those the "
     "whole plan is guesswork.",
 };
-const char* const Nicks[] = {"ann", "bo", "marguerite", "k"};
+// A connection carries one peer's messages: its join announcement, then its chat lines.
+const char* const Nick = "marguerite";
 
 // The chat's cipher settings (ECB, smEncode) with the shared key loaded.
 void LoadKey(TBlowfish& Blow) {
@@ -76,12 +77,10 @@ const TStream& Stream() {
     TStream s;
     std::mt19937 pick(1212);
     std::uniform_int_distribution<std::size_t> text(0, std::size(Texts) - 1);
-    std::uniform_int_distribution<std::size_t> nick(0, std::size(Nicks) - 1);
     TBlowfish blow(nullptr);
     LoadKey(blow);
     for (int i = 0; i < MessageCount; ++i) {
-      s.Plains.push_back(i % 50 == 0 ? JoinAnnouncement(Nicks[nick(pick)])
-                                     : ChatLine(Nicks[nick(pick)], Texts[text(pick)]));
+      s.Plains.push_back(i == 0 ? JoinAnnouncement(Nick) : ChatLine(Nick, Texts[text(pick)]));
       std::string wire;
       blow.EncryptString(s.Plains.back(), wire);
       s.Wires.push_back(wire);
