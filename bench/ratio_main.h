@@ -37,18 +37,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> Median;
 };
 
-// Runs the registered cases with their repetitions interleaved, unless the command line says
-// otherwise. Returns false when the command line holds something Google Benchmark does not know.
-inline bool RunInterleaved(int argc, char** argv, RatioReporter& Reporter) {
-  std::vector<char*> Args(argv, argv + argc);
+// Reads Google Benchmark's flags from the command line, with the repetitions of all cases
+// interleaved unless it says otherwise, and leaves the rest in argc and argv. Returns false when
+// the command line holds something that Google Benchmark does not know.
+inline bool Initialize(int& argc, char**& argv) {
+  static std::vector<char*> Args;
   static char Interleave[] = "--benchmark_enable_random_interleaving=true";
+  Args.assign(argv, argv + argc);
   Args.insert(Args.begin() + 1, Interleave);
   argc = static_cast<int>(Args.size());
   Args.push_back(nullptr);
-  benchmark::Initialize(&argc, Args.data());
-  if (benchmark::ReportUnrecognizedArguments(argc, Args.data())) return false;
+  argv = Args.data();
+  benchmark::Initialize(&argc, argv);
+  return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// Runs the registered cases.
+inline void Run(RatioReporter& Reporter) {
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
+}
+
+// Both at once, for a program that needs nothing else before the runs.
+inline bool RunInterleaved(int argc, char** argv, RatioReporter& Reporter) {
+  if (!Initialize(argc, argv)) return false;
+  Run(Reporter);
   return true;
 }
 

@@ -17,6 +17,7 @@ run() {
 
 run "$build/bench/cipher_bench"
 run "$build/bench/reader_bench"
+run "$build/bench/enter_to_peer_bench"
 
 echo "== summary"
 cat "$summary"
