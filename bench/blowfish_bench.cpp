@@ -112,14 +112,19 @@ BENCHMARK(BulkEcbLibcrypto)
 int main(int argc, char** argv) {
   bench::RatioReporter Reporter;
   if (!bench::RunInterleaved(argc, argv, Reporter)) return 1;
-  const char* Pairs[][3] = {
-      {"MessageNuvak", "MessageLibcrypto", "per-message sequence (at most 1.05)"},
-      {"BulkEcbNuvak", "BulkEcbLibcrypto", "bulk 4 MiB ECB smNormal (at most 1.00)"},
+  const struct {
+    const char *Ours, *Theirs, *What;
+    double AtMost;
+  } Pairs[] = {
+      {"MessageNuvak", "MessageLibcrypto", "per-message sequence", 1.05},
+      {"BulkEcbNuvak", "BulkEcbLibcrypto", "bulk 4 MiB ECB smNormal", 1.00},
   };
   for (const auto& Pair : Pairs) {
-    const double Ours = Reporter.Of(Pair[0]), Theirs = Reporter.Of(Pair[1]);
+    const double Ours = Reporter.Of(Pair.Ours), Theirs = Reporter.Of(Pair.Theirs);
     if (Ours <= 0 || Theirs <= 0) continue;
-    std::printf("ratio TBlowfish/libcrypto, %s: %.3f\n", Pair[2], Ours / Theirs);
+    const double Ratio = Ours / Theirs;
+    std::printf("ratio TBlowfish/libcrypto time, %s (at most %.2f): %.3f, %s\n", Pair.What,
+                Pair.AtMost, Ratio, bench::Verdict(Ratio <= Pair.AtMost));
   }
   return 0;
 }

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   const double difference = chat - plain;  // microseconds, the unit of both cases
   std::printf(
       "difference Enter in the chat window over a plain send, to the bytes at a loopback "
-      "peer (at most 1000 us): %.1f us (%s 1 ms)\n",
-      difference, difference < 1000 ? "under" : "NOT under");
+      "peer (at most 1000 us): %.1f us, %s\n",
+      difference, bench::Verdict(difference < 1000));
   return 0;
 }

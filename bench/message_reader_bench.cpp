@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
   for (const auto& c : cases) {
     const double reader = reporter.Of(c[0]);
     if (reader <= 0 || baseline <= 0) continue;
-    std::printf("ratio reader/DecryptString throughput, %s (at least 0.80): %.3f\n", c[1],
-                baseline / reader);
+    const double ratio = baseline / reader;
+    std::printf("ratio reader/DecryptString throughput, %s (at least 0.80): %.3f, %s\n", c[1],
+                ratio, bench::Verdict(ratio >= 0.8));
   }
   return 0;
 }

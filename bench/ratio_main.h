@@ -37,6 +37,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> Median;
 };
 
+// How a line that gives a figure and its goal ends.
+inline const char* Verdict(bool Met) {
+  return Met ? "goal met" : "goal NOT met";
+}
+
 // Reads Google Benchmark's flags from the command line, with the repetitions of all cases
 // interleaved unless it says otherwise, and leaves the rest in argc and argv. Returns false when
 // the command line holds something that Google Benchmark does not know.

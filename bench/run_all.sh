@@ -3,14 +3,17 @@
 # Usage: bench/run_all.sh [build directory]
 set -euo pipefail
 build=${1:-build}
+here=$(dirname "$0")
 summary=$(mktemp)
 log=$(mktemp)
 trap 'rm -f "$summary" "$log"' EXIT
 
+failed=()
+
 # Runs one program, shows all it prints and keeps its result lines for the summary.
 run() {
   echo "== $*"
-  "$@" | tee "$log"
+  "$@" | tee "$log" || failed+=("$1")
   sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference)' >>"$summary" || true
   echo
 }
@@ -18,6 +21,11 @@ run() {
 run "$build/bench/cipher_bench"
 run "$build/bench/reader_bench"
 run "$build/bench/enter_to_peer_bench"
+run "$here/window_start_bench.sh" "$build" 15
 
 echo "== summary"
 cat "$summary"
+if ((${#failed[@]} > 0)); then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
