@@ -57,8 +57,11 @@ const char* const Texts[] = {
     "supplier has not answered my question about the delivery dates, and without those the "
     "whole plan is guesswork.",
 };
-// A connection carries one peer's messages: its join announcement, then its chat lines.
-const char* const Nick = "marguerite";
+// A connection carries one peer's messages: its join announcement, then its chat lines. The
+// lines of most peers begin with the same block ("< " and the nick); those of a peer with a
+// one-letter nick do not, as the first letter of the text shares their first block.
+enum TPeer { Usual, OneLetterNick };
+const char* const Nicks[] = {"marguerite", "k"};
 
 // The chat's cipher settings (ECB, smEncode) with the shared key loaded.
 void LoadKey(TBlowfish& Blow) {
@@ -72,26 +75,28 @@ struct TStream {
   std::string Wire;                 // all of them as they follow one another on the connection
 };
 
-const TStream& Stream() {
-  static const TStream stream = [] {
-    TStream s;
-    std::mt19937 pick(1212);
-    std::uniform_int_distribution<std::size_t> text(0, std::size(Texts) - 1);
-    TBlowfish blow(nullptr);
-    LoadKey(blow);
-    for (int i = 0; i < MessageCount; ++i) {
-      s.Plains.push_back(i == 0 ? JoinAnnouncement(Nick) : ChatLine(Nick, Texts[text(pick)]));
-      std::string wire;
-      blow.EncryptString(s.Plains.back(), wire);
-      s.Wires.push_back(wire);
-      s.Wire += wire;
-    }
-    return s;
-  }();
-  return stream;
+TStream MakeStream(const std::string& Nick) {
+  TStream s;
+  std::mt19937 pick(1212);
+  std::uniform_int_distribution<std::size_t> text(0, std::size(Texts) - 1);
+  TBlowfish blow(nullptr);
+  LoadKey(blow);
+  for (int i = 0; i < MessageCount; ++i) {
+    s.Plains.push_back(i == 0 ? JoinAnnouncement(Nick) : ChatLine(Nick, Texts[text(pick)]));
+    std::string wire;
+    blow.EncryptString(s.Plains.back(), wire);
+    s.Wires.push_back(wire);
+    s.Wire += wire;
+  }
+  return s;
 }
 
-// The stream cut into reads of Sizes(random) characters each.
+const TStream& Stream(TPeer Peer) {
+  static const TStream streams[] = {MakeStream(Nicks[Usual]), MakeStream(Nicks[OneLetterNick])};
+  return streams[Peer];
+}
+
+// The stream cut into reads of Size(random) characters each.
 template <typename TSize>
 std::vector<std::string> Cut(const std::string& Wire, TSize Size) {
   std::vector<std::string> chunks;
@@ -105,21 +110,23 @@ std::vector<std::string> Cut(const std::string& Wire, TSize Size) {
 }
 
 // A conversation: every message in a read of its own.
-std::vector<std::string> PerMessage() {
-  return Stream().Wires;
+std::vector<std::string> PerMessage(const TStream& S) {
+  return S.Wires;
 }
 // A burst, cut where the network cuts it: reads of 1 to 1460 characters (one TCP segment).
-std::vector<std::string> Segments() {
+std::vector<std::string> Segments(const TStream& S) {
   std::uniform_int_distribution<std::size_t> size(1, 1460);
-  return Cut(Stream().Wire, [&](std::mt19937& r) { return size(r); });
+  return Cut(S.Wire, [&](std::mt19937& r) { return size(r); });
 }
 // A flood: large reads of 64 KiB, as a socket that has fallen behind delivers them.
-std::vector<std::string> Flood() {
-  return Cut(Stream().Wire, [](std::mt19937&) { return std::size_t{64} << 10; });
+std::vector<std::string> Flood(const TStream& S) {
+  return Cut(S.Wire, [](std::mt19937&) { return std::size_t{64} << 10; });
 }
 
-void Reader(benchmark::State& State, std::vector<std::string> (*Chunking)()) {
-  const std::vector<std::string> chunks = Chunking();
+void Reader(benchmark::State& State, std::vector<std::string> (*Chunking)(const TStream&),
+            TPeer Peer) {
+  const TStream& stream = Stream(Peer);
+  const std::vector<std::string> chunks = Chunking(stream);
   TBlowfish blow(nullptr);
   LoadKey(blow);
   {
@@ -128,7 +135,7 @@ void Reader(benchmark::State& State, std::vector<std::string> (*Chunking)()) {
     std::vector<std::string> lines;
     for (const auto& chunk : chunks)
       for (auto& line : reader.Read(blow, chunk)) lines.push_back(line);
-    if (lines != Stream().Plains || reader.Waiting() != 0) {
+    if (lines != stream.Plains || reader.Waiting() != 0) {
       State.SkipWithError("the reader did not give back the messages that were sealed");
       return;
     }
@@ -140,62 +147,60 @@ void Reader(benchmark::State& State, std::vector<std::string> (*Chunking)()) {
       benchmark::DoNotOptimize(lines.data());
     }
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Stream().Wire.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * stream.Wire.size()));
 }
 
-void DecryptEach(benchmark::State& State) {
+void DecryptEach(benchmark::State& State, TPeer Peer) {
+  const TStream& stream = Stream(Peer);
   TBlowfish blow(nullptr);
   LoadKey(blow);
   for (auto _ : State) {
-    for (const auto& wire : Stream().Wires) {
+    for (const auto& wire : stream.Wires) {
       std::string plain;
       blow.DecryptString(wire, plain);
       benchmark::DoNotOptimize(plain.data());
     }
   }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Stream().Wire.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * stream.Wire.size()));
 }
 
-constexpr int Repetitions = 15;
-BENCHMARK(DecryptEach)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Reader, PerMessage, PerMessage)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Reader, Segments, Segments)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Reader, Flood, Flood)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(Repetitions)
-    ->ReportAggregatesOnly(true);
+// Many short repetitions, interleaved (bench/ratio_main.h).
+void Repeated(benchmark::internal::Benchmark* Case) {
+  Case->Unit(benchmark::kMicrosecond)->MinTime(0.05)->Repetitions(15)->ReportAggregatesOnly(true);
+}
+BENCHMARK_CAPTURE(DecryptEach, Usual, Usual)->Apply(Repeated);
+BENCHMARK_CAPTURE(Reader, PerMessage, PerMessage, Usual)->Apply(Repeated);
+BENCHMARK_CAPTURE(Reader, Segments, Segments, Usual)->Apply(Repeated);
+BENCHMARK_CAPTURE(Reader, Flood, Flood, Usual)->Apply(Repeated);
+BENCHMARK_CAPTURE(DecryptEach, OneLetterNick, OneLetterNick)->Apply(Repeated);
+BENCHMARK_CAPTURE(Reader, SegmentsOneLetterNick, Segments, OneLetterNick)->Apply(Repeated);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   if (!bench::RunInterleaved(argc, argv, reporter)) return 1;
-  const double baseline = reporter.Of("DecryptEach");
-  const char* cases[][2] = {
-      {"Reader/PerMessage", "one read per message"},
-      {"Reader/Segments", "reads of 1 to 1460 characters"},
-      {"Reader/Flood", "reads of 64 KiB"},
+  const struct {
+    const char *Reader, *Baseline, *What;
+    bool Goal;
+  } cases[] = {
+      {"Reader/PerMessage", "DecryptEach/Usual", "one read per message", true},
+      {"Reader/Segments", "DecryptEach/Usual", "reads of 1 to 1460 characters", true},
+      {"Reader/Flood", "DecryptEach/Usual", "reads of 64 KiB", true},
+      {"Reader/SegmentsOneLetterNick", "DecryptEach/OneLetterNick",
+       "reads of 1 to 1460 characters, a peer with a one-letter nick", false},
   };
-  std::printf("stream: %d messages, %zu characters\n", MessageCount, Stream().Wire.size());
+  std::printf("stream: %d messages, %zu characters\n", MessageCount, Stream(Usual).Wire.size());
   for (const auto& c : cases) {
-    const double reader = reporter.Of(c[0]);
+    const double reader = reporter.Of(c.Reader), baseline = reporter.Of(c.Baseline);
     if (reader <= 0 || baseline <= 0) continue;
     const double ratio = baseline / reader;
-    std::printf("ratio reader/DecryptString throughput, %s (at least 0.80): %.3f, %s\n", c[1],
-                ratio, bench::Verdict(ratio >= 0.8));
+    if (c.Goal)
+      std::printf("ratio reader/DecryptString throughput, %s (at least 0.80): %.3f, %s\n", c.What,
+                  ratio, bench::Verdict(ratio >= 0.8));
+    else
+      std::printf("ratio reader/DecryptString throughput, %s (for information): %.3f\n", c.What,
+                  ratio);
   }
   return 0;
 }
