@@ -1,6 +1,6 @@
 // The yardstick for the program's start-up time and memory: a bare Qt Widgets window with a menu
-// bar, a text box and a line edit, built the plainest way Qt offers. It is the one file of ours
-// outside toolkit/ that includes Qt, because it stands for what Qt alone costs.
+// bar, a text box and a line edit, built the plainest way Qt offers. It includes Qt directly,
+// unlike the program's code outside toolkit/, because it stands for what Qt alone costs.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
