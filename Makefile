@@ -49,9 +49,11 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 	@fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_TIME)
 
-bench: build
-	@$(BUILD_DIR)/bench/nuvak_bench
-	@$(BUILD_DIR)/bench/nuvak_flood_bench
+# Builds only what the benchmarks run, then runs them all (a few minutes).
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench \
+		enter_to_peer_bench flood_bench bare_window window_start_bench
+	@bench/run_all.sh $(BUILD_DIR)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_main.h"
 #include "cipher/Blowfish.h"
 
 namespace {
@@ -91,7 +91,8 @@ void BulkEcbLibcrypto(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Text.size()));
 }
 
-// Many short repetitions, interleaved (see main), so that a neighbour's load hits both sides alike.
+// Many short repetitions, interleaved (bench/ratio_main.h), so that a neighbour's load hits both
+// sides alike.
 constexpr int Repetitions = 15;
 BENCHMARK(MessageNuvak)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
 BENCHMARK(MessageLibcrypto)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
@@ -106,42 +107,24 @@ BENCHMARK(BulkEcbLibcrypto)
     ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median CPU time of every case as it is reported (steadier on a shared machine).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-        Median[R.run_name.function_name] = R.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(Runs);
-  }
-  std::map<std::string, double> Median;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Interleave the repetitions of all cases unless the command line says otherwise.
-  std::vector<char*> Args(argv, argv + argc);
-  char Interleave[] = "--benchmark_enable_random_interleaving=true";
-  Args.insert(Args.begin() + 1, Interleave);
-  argc = static_cast<int>(Args.size());
-  Args.push_back(nullptr);
-  argv = Args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  benchmark::Shutdown();
-
-  const char* Pairs[][3] = {
-      {"MessageNuvak", "MessageLibcrypto", "per-message sequence (at most 1.05)"},
-      {"BulkEcbNuvak", "BulkEcbLibcrypto", "bulk 4 MiB ECB smNormal (at most 1.00)"},
+  bench::RatioReporter Reporter;
+  if (!bench::RunInterleaved(argc, argv, Reporter)) return 1;
+  const struct {
+    const char *Ours, *Theirs, *What;
+    double AtMost;
+  } Pairs[] = {
+      {"MessageNuvak", "MessageLibcrypto", "per-message sequence", 1.05},
+      {"BulkEcbNuvak", "BulkEcbLibcrypto", "bulk 4 MiB ECB smNormal", 1.00},
   };
   for (const auto& Pair : Pairs) {
-    const auto Ours = Reporter.Median.find(Pair[0]), Theirs = Reporter.Median.find(Pair[1]);
-    if (Ours == Reporter.Median.end() || Theirs == Reporter.Median.end()) continue;
-    std::printf("ratio TBlowfish/libcrypto, %s: %.3f\n", Pair[2], Ours->second / Theirs->second);
+    const double Ours = Reporter.Of(Pair.Ours), Theirs = Reporter.Of(Pair.Theirs);
+    if (Ours <= 0 || Theirs <= 0) continue;
+    const double Ratio = Ours / Theirs;
+    std::printf("ratio TBlowfish/libcrypto time, %s (at most %.2f): %.3f, %s\n", Pair.What,
+                Pair.AtMost, Ratio, bench::Verdict(Ratio <= Pair.AtMost));
   }
   return 0;
 }

@@ -109,11 +109,12 @@ Outcome Flood(TChatForm* Form, const std::string& Wire, std::size_t Count) {
 
 void Report(const char* What, const std::string& Wire, std::size_t Count, const Outcome& O,
             int Kept) {
-  std::printf("%s: %.1f MB in %zu messages, %s in %.2f s (%.1f MB/s); transcript %d lines\n", What,
-              Wire.size() / 1e6, Count, O.whole ? "all read" : "NOT all read", O.seconds,
-              Wire.size() / 1e6 / O.seconds, Kept);
-  std::printf("  longest stall of the event loop: %.1f ms (at most 100 ms)\n", O.longestStallMs);
-  std::printf("  resident memory afterwards: %.0f MiB\n", O.residentMiB);
+  std::printf("%s: %.1f MB in %zu messages, %s in %.2f s, transcript %d lines\n", What,
+              Wire.size() / 1e6, Count, O.whole ? "all read" : "NOT ALL READ", O.seconds, Kept);
+  std::printf(
+      "flood, %s: longest stall of the event loop %.1f ms (at most 100 ms), resident "
+      "memory %.0f MiB\n",
+      What, O.longestStallMs, O.residentMiB);
 }
 
 }  // namespace
@@ -124,17 +125,18 @@ int main(int argc, char** argv) {
   ChatForm->Show();
   ChatPassword = Password;
   tk::ProcessEvents();
-  std::printf("flood: resident memory with the window idle: %.0f MiB\n", ResidentMiB());
+  std::printf("flood, none: resident memory with the window idle %.0f MiB\n", ResidentMiB());
 
   std::size_t count = 0;
   std::string wire = SealedFlood(10'000'000, 180, count);
   Outcome first = Flood(ChatForm, wire, count);
-  Report("flood, lines of about 200 bytes", wire, count, first, ChatForm->Memo2->Lines()->Count());
+  Report("10 MB of 200-byte lines", wire, count, first, ChatForm->Memo2->Lines()->Count());
 
-  // Short lines, four times the transcript's bound: memory must level off.
+  // Short lines, well past the transcript's bound: memory must level off.
   wire = SealedFlood(4 * 22 * TChatForm::MaxTranscriptLines, 0, count);
   Outcome past = Flood(ChatForm, wire, count);
-  Report("flood past the transcript's bound", wire, count, past, ChatForm->Memo2->Lines()->Count());
+  Report("short lines, 2.75 times the transcript's bound", wire, count, past,
+         ChatForm->Memo2->Lines()->Count());
 
   ClearChatSecrets();
   tk::FinishTests();

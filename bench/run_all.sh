@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# `make bench`: runs every benchmark program in the build directory and ends with the ratios.
+# Usage: bench/run_all.sh [build directory]
+set -euo pipefail
+build=${1:-build}
+here=$(dirname "$0")
+summary=$(mktemp)
+log=$(mktemp)
+trap 'rm -f "$summary" "$log"' EXIT
+
+failed=()
+
+# Runs one program, shows all it prints and keeps its result lines for the summary.
+run() {
+  echo "== $*"
+  "$@" | tee "$log" || failed+=("$1")
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood)' >>"$summary" || true
+  echo
+}
+
+run "$build/bench/cipher_bench"
+run "$build/bench/reader_bench"
+run "$build/bench/enter_to_peer_bench"
+run "$build/bench/flood_bench"
+run "$here/window_start_bench.sh" "$build" 15
+
+echo "== summary"
+cat "$summary"
+if ((${#failed[@]} > 0)); then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
