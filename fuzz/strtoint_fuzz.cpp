@@ -53,9 +53,7 @@ std::optional<int32_t> Converted(const std::string& S) {
   try {
     return StrToInt(S);
   } catch (const EConvertError& e) {
-    // The message is what() as a C string: it ends at a zero byte of the text.
-    const std::string message = "'" + S + "' is not a valid integer value";
-    Require(e.Message() == message.c_str(), "the error quotes the text");
+    Require(e.Message() == "'" + S + "' is not a valid integer value", "the error quotes the text");
     return std::nullopt;
   }
 }

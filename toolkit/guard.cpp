@@ -28,6 +28,8 @@ void StandardBox(const std::string& title, const std::string& message) {
 std::string MessageOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return e.Message();
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

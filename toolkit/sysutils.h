@@ -9,8 +9,12 @@
 // The root of every error the toolkit raises; its message is what the error box shows.
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& Msg) : std::runtime_error(Msg) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& Msg) : std::runtime_error(Msg), FMessage(Msg) {}
+  // The whole text, also past a zero byte, where what() ends.
+  const std::string& Message() const { return FMessage; }
+
+ private:
+  std::string FMessage;
 };
 
 class EConvertError : public Exception {

@@ -74,12 +74,16 @@ TEST(StrToInt, RejectsAnEmbeddedZeroByte) {
                EConvertError);
 }
 
-TEST(StrToInt, ErrorQuotesTheText) {
-  try {
-    StrToInt("12a");
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'12a' is not a valid integer value");
+TEST(StrToInt, ErrorQuotesTheWholeText) {
+  for (const std::string& text : {std::string("12a"), std::string("12\0"
+                                                                  "3",
+                                                                  4)}) {
+    try {
+      StrToInt(text);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "'" + text + "' is not a valid integer value");
+    }
   }
 }
 
