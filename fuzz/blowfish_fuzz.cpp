@@ -13,8 +13,8 @@
 #include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/openssl_blowfish.h"
 #include "fuzz/text_model.h"
+#include "tests/cipher/openssl_reference.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct TKeyed {
     Require(Blow.SetKeyString(Key) == bfDone, "a key that is not empty loads");
   }
   TBlowfish Blow{nullptr};
-  TOpenSslDecipher Oracle;
+  OpenSslBlowfish Oracle;
 };
 
 TKeyed& KeyedFor(const std::string& Key) {

@@ -1,4 +1,5 @@
-// The same string operations written with OpenSSL's libcrypto, as an oracle for the cipher tests.
+// The same string operations written with OpenSSL's libcrypto, as an oracle for the cipher tests
+// and the cipher fuzz target.
 #pragma once
 
 #include <openssl/blowfish.h>
@@ -30,26 +31,36 @@ struct OpenSslBlowfish {
     if (Plain.empty()) return {};
     std::string Padded = Plain;
     Padded.append(8 - Plain.size() % 8, static_cast<char>(8 - Plain.size() % 8));
-    std::string Cipher(Padded.size(), '\0');
-    const auto* In = reinterpret_cast<const unsigned char*>(Padded.data());
-    auto* Out = reinterpret_cast<unsigned char*>(Cipher.data());
-    const long Length = static_cast<long>(Padded.size());
+    return Run(Mode, Padded, BF_ENCRYPT);
+  }
+
+  // Whole blocks in, whole blocks out: the pad stays. CFB and OFB are those of 64-bit feedback.
+  std::string Decrypt(TCipherMode Mode, const std::string& Cipher) {
+    return Run(Mode, Cipher, BF_DECRYPT);
+  }
+
+ private:
+  std::string Run(TCipherMode Mode, const std::string& Blocks, int Direction) {
+    std::string Result(Blocks.size(), '\0');
+    const auto* In = reinterpret_cast<const unsigned char*>(Blocks.data());
+    auto* Out = reinterpret_cast<unsigned char*>(Result.data());
+    const long Length = static_cast<long>(Blocks.size());
     int Num = 0;
     switch (Mode) {
       case TCipherMode::ECB:
-        for (long I = 0; I < Length; I += 8) BF_ecb_encrypt(In + I, Out + I, &Key, BF_ENCRYPT);
+        for (long I = 0; I < Length; I += 8) BF_ecb_encrypt(In + I, Out + I, &Key, Direction);
         break;
       case TCipherMode::CBC:
-        BF_cbc_encrypt(In, Out, Length, &Key, IV, BF_ENCRYPT);
+        BF_cbc_encrypt(In, Out, Length, &Key, IV, Direction);
         break;
       case TCipherMode::CFB:
-        BF_cfb64_encrypt(In, Out, Length, &Key, IV, &Num, BF_ENCRYPT);
+        BF_cfb64_encrypt(In, Out, Length, &Key, IV, &Num, Direction);
         break;
       case TCipherMode::OFB:
         BF_ofb64_encrypt(In, Out, Length, &Key, IV, &Num);
         break;
     }
-    return Cipher;
+    return Result;
   }
 };
 
