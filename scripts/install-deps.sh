@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev
+  libssl-dev libsodium-dev libunistring-dev
   qt6-base-dev libgl-dev
   xvfb xdotool xclip x11-utils fonts-dejavu-core
   clang libclang-rt-14-dev libfuzzer-14-dev
