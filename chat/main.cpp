@@ -1,8 +1,9 @@
 #include "chat/main.h"
 
-#include "chat/protocol.h"
+#include "chat/peer_connection.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
+#include "protocol/old_wire.h"
 #include "toolkit/graphics.h"
 #include "toolkit/sysutils.h"
 
@@ -123,10 +124,29 @@ void TChatForm::Say(const std::string& Line) {
   Memo2->Lines()->Add(Line);
 }
 
-void TChatForm::AddLines(const std::vector<std::string>& Lines) {
-  Memo2->Lines()->BeginUpdate();
-  for (const auto& line : Lines) Say(line);
-  Memo2->Lines()->EndUpdate();
+void TChatForm::Perform(TCustomWinSocket* Socket, const proto::TStep& Step) {
+  if (!Step.Lines.empty()) {
+    // One update for all the lines of a read, however many it completes.
+    Memo2->Lines()->BeginUpdate();
+    for (const auto& line : Step.Lines) Say(line.Text);
+    Memo2->Lines()->EndUpdate();
+  }
+  if (!Step.Send.empty()) Socket->SendText(Step.Send);
+}
+
+proto::TConnection& TChatForm::ConnectionOf(TCustomWinSocket* Socket, proto::TSide Side) {
+  if (proto::TConnection* connection = ConnectionOn(Socket)) return *connection;
+  return NewConnectionOn(Socket, Side, *blow);
+}
+
+void TChatForm::Receive(TCustomWinSocket* Socket, proto::TSide Side) {
+  Perform(Socket, ConnectionOf(Socket, Side).Receive(Socket->ReceiveText(), ChatPassword));
+}
+
+void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side) {
+  Receive(Socket, Side);
+  Perform(Socket, ConnectionOf(Socket, Side).Ended());
+  DropConnectionOn(Socket);
 }
 
 void TChatForm::ShowStatus(const std::string& Text) {
@@ -180,10 +200,11 @@ void TChatForm::FormCreate(TObject* /*Sender*/) {}
 
 void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift*/) {
   if (Key != VK_RETURN) return;
-  const std::string line = ChatLine(ChatNick, Edit1->Text());
+  const std::string line = proto::ChatLine(ChatNick, Edit1->Text());
   Say(line);
   if (TCustomWinSocket* destination = Destination()) {
-    if (auto note = SendMessage(*blow, destination, line)) Say(*note);
+    const proto::TSide side = ServerMode ? proto::TSide::Listener : proto::TSide::Connector;
+    Perform(destination, ConnectionOf(destination, side).SendLine(line, ChatPassword));
   } else {
     Say("*** Not sent: not connected.");
   }
@@ -197,18 +218,18 @@ void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket*
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   ServerMode = true;
-  if (auto note =
-          SendMessage(*blow, ServerSocket->Socket()->Connections(0), JoinAnnouncement(ChatNick)))
-    Say(*note);
+  NewConnectionOn(Socket, proto::TSide::Listener, *blow);
+  TCustomWinSocket* first = ServerSocket->Socket()->Connections(0);
+  Perform(first, ConnectionOf(first, proto::TSide::Listener).Open(ChatPassword, ChatNick));
   ShowStatus("Connected to: " + Socket->RemoteAddress());
 }
 
 void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  AddLines(ReceiveMessages(*blow, Socket));
+  Receive(Socket, proto::TSide::Listener);
 }
 
 void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
-  AddLines(FlushMessages(*blow, Socket));
+  ReceiveRest(Socket, proto::TSide::Listener);
   TServerWinSocket* listener = ServerSocket->Socket();
   if (listener->ActiveConnections() > 0) {
     // Another peer left: the conversation goes on with the oldest one still open.
@@ -224,7 +245,8 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
 
 void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   FClientOpen = true;
-  if (auto note = SendMessage(*blow, Socket, JoinAnnouncement(ChatNick))) Say(*note);
+  Perform(Socket,
+          NewConnectionOn(Socket, proto::TSide::Connector, *blow).Open(ChatPassword, ChatNick));
   ShowStatus("Connected to: ");
   // The name comes later; show it only while this connection is still the one that is open.
   const unsigned connection = ++FClientConnection;
@@ -234,11 +256,11 @@ void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socke
 }
 
 void TChatForm::ClientSocketRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  AddLines(ReceiveMessages(*blow, Socket));
+  Receive(Socket, proto::TSide::Connector);
 }
 
 void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  AddLines(FlushMessages(*blow, Socket));
+  ReceiveRest(Socket, proto::TSide::Connector);
   if (!FClientOpen) return;
   FClientOpen = false;
   Say("*** Disconnected.");
@@ -247,6 +269,6 @@ void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* So
 
 void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/,
                                   TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
-  Say(std::string(ConnectErrorHead) + ClientSocket->Host());
+  Say(std::string(proto::ConnectErrorHead) + ClientSocket->Host());
   ErrorCode = 0;
 }

@@ -1,24 +1,18 @@
-// Unit main: the chat window, and the values that the setup dialog writes and the protocol reads.
+// Unit main: the chat window, and the values that the setup dialog writes for it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "chat/chat_secrets.h"
 #include "cipher/Blowfish.h"
+#include "protocol/connection.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/menus.h"
 #include "toolkit/scktcomp.h"
 #include "toolkit/stdctrls.h"
-
-// The shared password: the key of every message sent and received. Empty at start.
-extern std::string ChatPassword;
-// The local user's nick, put into every message the local side sends. Empty at start.
-extern std::string ChatNick;
-
-// Clears both values in a way that the compiler may not drop; the program calls it as it ends.
-void ClearChatSecrets();
 
 class TChatForm : public TForm {
  public:
@@ -66,7 +60,14 @@ class TChatForm : public TForm {
   void BuildMenu();
   void Say(const std::string& Line);
   void ShowStatus(const std::string& Text);
-  void AddLines(const std::vector<std::string>& Lines);
+  // Shows the lines of a protocol step, then hands its bytes to Socket.
+  void Perform(TCustomWinSocket* Socket, const proto::TStep& Step);
+  // The protocol's object for Socket, made when the connection is first seen.
+  proto::TConnection& ConnectionOf(TCustomWinSocket* Socket, proto::TSide Side);
+  // A read event: every byte that can be read now. At a close, also what still waits; the
+  // protocol's object goes with the connection.
+  void Receive(TCustomWinSocket* Socket, proto::TSide Side);
+  void ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side);
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 

@@ -20,12 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "chat/message_reader.h"
-#include "chat/protocol.h"
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/text_model.h"
+#include "protocol/message_reader.h"
+#include "protocol/old_wire.h"
+#include "protocol/texts.h"
+
+using namespace proto;
 
 namespace {
 

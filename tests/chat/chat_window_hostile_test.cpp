@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "chat/protocol_texts.h"
 #include "chat_window_fixture.h"
+#include "protocol/texts.h"
+
+using namespace proto;
 
 namespace {
 

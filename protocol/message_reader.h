@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class TBlowfish;
+
+namespace proto {
 
 // Messages follow one another on the stream with nothing between them, and the transport may
 // split or join them at any point. A message is a run of alphabet characters whose length
@@ -37,8 +40,29 @@ class TMessageReader {
   std::size_t Waiting() const { return FText.size(); }
 
  private:
+  // One read's progress through FText.
+  struct TCursor {
+    std::size_t Start = 0;  // where the message being cut begins
+    std::size_t Stray = 0;  // the first character that no message holds, or the end
+    int Alike = 0;          // how many messages in a row began as the one before, up to 2
+  };
+
+  // The last block of the next run of the message at Cursor.Start, given that its blocks before
+  // Known are opened and Whole of them have arrived (Known < Whole).
+  std::size_t ChooseRun(const TCursor& Cursor, std::size_t Known, std::size_t Whole) const;
+  // Cuts the opened run of blocks [Known, Last] into the messages that end in it. False when a
+  // message does not begin as ours.
+  bool CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known, std::size_t Last,
+              std::vector<std::string>& Lines);
+  // Deciphers the blocks [First, Last] of the message at Start into FRun.
+  const uint8_t* OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First, std::size_t Last);
+  void WipeRun();
   void Reset();
 
   std::string FText;   // the wire text of the message that waits; all of the alphabet
   std::string FPlain;  // its whole blocks, opened
+  std::string FRun;    // the blocks of one run, deciphered in place; wiped after each read
+  std::size_t FRunUsed = 0;
 };
+
+}  // namespace proto

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace proto {
+
 // Given to SetIVString before every message; in ECB it does not change the cipher text.
 inline constexpr std::string_view VectorText = "Pale Harbor";
 
@@ -24,3 +26,5 @@ inline constexpr std::string_view NotSentNoPassword = "*** Not sent: no password
 inline constexpr std::string_view UnreadableNoPassword =
     "*** Unreadable message: no password is set.";
 inline constexpr std::string_view Unreadable = "*** Unreadable message.";
+
+}  // namespace proto

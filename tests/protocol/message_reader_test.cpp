@@ -58,8 +58,8 @@ TEST_F(ReaderTest, MessagesSplitAtEveryPoint) {
   const std::string wire = SealAll(plains);
   for (std::size_t cut = 0; cut <= wire.size(); ++cut) {
     TMessageReader fresh;
-    Lines lines = OpenMessages(receiver, fresh, wire.substr(0, cut));
-    for (auto& line : OpenMessages(receiver, fresh, wire.substr(cut))) lines.push_back(line);
+    Lines lines = OpenMessages(fresh, wire.substr(0, cut));
+    for (auto& line : OpenMessages(fresh, wire.substr(cut))) lines.push_back(line);
     EXPECT_EQ(lines, plains) << "cut at " << cut;
   }
 }
@@ -121,7 +121,7 @@ TEST_F(ReaderTest, APartialMessageWaits) {
   const std::string wire = Seal(ChatLine("ann", "a message of three blocks"));
   for (std::size_t shown : {std::size_t{1}, std::size_t{10}, std::size_t{11}, std::size_t{31}}) {
     TMessageReader fresh;
-    EXPECT_EQ(OpenMessages(receiver, fresh, wire.substr(0, shown)), Lines{});
+    EXPECT_EQ(OpenMessages(fresh, wire.substr(0, shown)), Lines{});
     EXPECT_EQ(fresh.Waiting(), shown);
   }
 }
@@ -132,13 +132,13 @@ TEST_F(ReaderTest, AReadThatBringsNothingAddsNothing) {
   Read(wire.substr(0, 4));
   EXPECT_EQ(Read(""), Lines{});
   EXPECT_EQ(reader.Waiting(), 4u);
-  ChatPassword.clear();
+  Password.clear();
   EXPECT_EQ(Read(""), Lines{});
 }
 
 TEST_F(ReaderTest, WithoutPasswordEveryReadIsOneUnreadableLine) {
   const std::string wire = SealAll({ChatLine("ann", "one"), ChatLine("ann", "two")});
-  ChatPassword.clear();
+  Password.clear();
   const Lines unreadable{"*** Unreadable message: no password is set."};
   EXPECT_EQ(Read(wire), unreadable);
   EXPECT_EQ(Read(wire.substr(0, 3)), unreadable);

@@ -104,7 +104,7 @@ TEST_F(InteropTest, ReferenceEncodingMatchesTheExamples) {
 
 TEST_F(InteropTest, WeSealAsTheReferenceDoes) {
   for (const auto& password : Passwords) {
-    ChatPassword = password;
+    Password = password;
     const RefPeer peer(password);
     for (const auto& plain : Plains()) {
       const std::string wire = Seal(plain);
@@ -116,14 +116,14 @@ TEST_F(InteropTest, WeSealAsTheReferenceDoes) {
 
 TEST_F(InteropTest, WeOpenWhatTheReferenceSeals) {
   for (const auto& password : Passwords) {
-    ChatPassword = password;
+    Password = password;
     const RefPeer peer(password);
     for (const auto& plain : Plains()) EXPECT_EQ(Read(peer.Seal(plain)), Lines{plain});
   }
 }
 
 TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
-  const RefPeer peer(ChatPassword);
+  const RefPeer peer(Password);
   const auto plains = Plains();
   std::string wire;
   for (const auto& plain : plains) wire += peer.Seal(plain);
@@ -134,8 +134,7 @@ TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
     Lines lines;
     for (std::size_t at = 0; at < wire.size();) {
       const std::size_t length = 1 + random() % 40;
-      for (auto& line : OpenMessages(receiver, fresh, wire.substr(at, length)))
-        lines.push_back(line);
+      for (auto& line : OpenMessages(fresh, wire.substr(at, length))) lines.push_back(line);
       at += length;
     }
     EXPECT_EQ(lines, plains);
@@ -145,10 +144,10 @@ TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
 TEST_F(InteropTest, AReferencePeerWithAnotherPasswordGetsOneLinePerRead) {
   const RefPeer peer("another password");
   const std::string one = peer.Seal(ChatLine("bo", "hello"));
-  EXPECT_EQ(Read(one), Lines{RefPeer(ChatPassword).Open(one)});
+  EXPECT_EQ(Read(one), Lines{RefPeer(Password).Open(one)});
   const std::string two =
       peer.Seal(ChatLine("bo", "hello, you there?")) + one;  // 43 + 22 characters: whole blocks
-  EXPECT_EQ(Read(two), Lines{RefPeer(ChatPassword).Open(two)});
+  EXPECT_EQ(Read(two), Lines{RefPeer(Password).Open(two)});
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "protocol/old_wire.h"
+
+#include "cipher/Blowfish.h"
+#include "toolkit/sysutils.h"
+
+namespace proto {
+
+TWipeOnExit::~TWipeOnExit() {
+  FBlow.Wipe();
+}
+
+std::string JoinAnnouncement(const std::string& Nick) {
+  return std::string(JoinHead) + Nick + " has entered the chat.";
+}
+
+std::string ChatLine(const std::string& Nick, const std::string& Text) {
+  return std::string(ChatLineHead) + Nick + " >: " + Text;
+}
+
+void LoadKey(TBlowfish& blow, const std::string& Key) {
+  blow.SetIVString(std::string(VectorText));
+  blow.SetKeyString(Key);
+}
+
+std::optional<std::string> SealMessage(TBlowfish& blow, const std::string& Key,
+                                       const std::string& Plain) {
+  TWipeOnExit wipe(blow);
+  LoadKey(blow, Key);
+  std::string cipherText;
+  if (blow.EncryptString(Plain, cipherText) == bfNoKey) return std::nullopt;
+  return cipherText;
+}
+
+std::string OpenAsOneLine(TBlowfish& blow, const std::string& Text) {
+  std::string plain;
+  const int32_t result = blow.DecryptString(Text, plain);
+  if (result == bfNoKey) return std::string(UnreadableNoPassword);
+  // A text that opens under our key but does not begin as a message does could pass for one
+  // of the window's own lines; no honest peer sends such a text.
+  if (result != bfDone || BeginsLikeOurOwnLine(plain)) {
+    SecureClear(plain);
+    return std::string(Unreadable);
+  }
+  return plain;
+}
+
+}  // namespace proto
