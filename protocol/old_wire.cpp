@@ -35,9 +35,9 @@ std::string OpenAsOneLine(TBlowfish& blow, const std::string& Text) {
   std::string plain;
   const int32_t result = blow.DecryptString(Text, plain);
   if (result == bfNoKey) return std::string(UnreadableNoPassword);
-  // A text that opens under our key but does not begin as a message does could pass for one
-  // of the window's own lines; no honest peer sends such a text.
-  if (result != bfDone || BeginsLikeOurOwnLine(plain)) {
+  // Under another key, or not sealed as a message: no honest peer of ours sends such a text, and
+  // whatever it begins with, it could pass for one of the window's own lines.
+  if (result != bfDone || !BeginsAsMessage(plain)) {
     SecureClear(plain);
     return std::string(Unreadable);
   }

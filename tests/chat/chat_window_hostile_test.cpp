@@ -65,7 +65,8 @@ class HostilePeerTest : public ChatWindowTest {
 
   // A line that only the window itself writes: its echo and its notes.
   static bool LooksLikeOurs(const std::string& Line) {
-    return Line.starts_with("< srv >: ") || BeginsLikeOurOwnLine(Line);
+    return Line.starts_with("< srv >: ") || Line.starts_with("*** ") ||
+           Line.starts_with("Error connecting to : ");
   }
 
   int port = 0;
@@ -99,8 +100,12 @@ TEST_F(HostilePeerTest, OddBytesAndAHugeLineEachMakeOneLineAndNoneLooksLikeOurs)
 
   // Texts that open under our key but begin as no message does: none may pass for one of the
   // window's own lines.
+  // Also behind characters that show as nothing or as a blank: a zero-width space, a byte-order
+  // mark, a no-break space.
   for (const std::string text :
-       {"*** Disconnected.", "*** Not sent: not connected.", "Error connecting to : localhost"}) {
+       {"*** Disconnected.", "*** Not sent: not connected.", "Error connecting to : localhost",
+        "\xE2\x80\x8B*** Disconnected.", "\xEF\xBB\xBF*** Disconnected.",
+        "\xC2\xA0*** Disconnected.", "\xA0*** Disconnected.", " < srv >: hi"}) {
     form->Memo2->Lines()->Clear();
     peer.Write(peer.Sealed(text));
     ASSERT_TRUE(TranscriptHas(1));

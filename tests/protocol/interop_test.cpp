@@ -141,13 +141,16 @@ TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
   }
 }
 
-TEST_F(InteropTest, AReferencePeerWithAnotherPasswordGetsOneLinePerRead) {
+// What opens under our key to no message is one unreadable line per read, never its bytes.
+TEST_F(InteropTest, AReferencePeerWithAnotherPasswordGetsOneUnreadableLinePerRead) {
   const RefPeer peer("another password");
   const std::string one = peer.Seal(ChatLine("bo", "hello"));
-  EXPECT_EQ(Read(one), Lines{RefPeer(Password).Open(one)});
+  EXPECT_NE(RefPeer(Password).Open(one), ChatLine("bo", "hello"));
+  EXPECT_EQ(Read(one), Lines{"*** Unreadable message."});
   const std::string two =
       peer.Seal(ChatLine("bo", "hello, you there?")) + one;  // 43 + 22 characters: whole blocks
-  EXPECT_EQ(Read(two), Lines{RefPeer(Password).Open(two)});
+  EXPECT_EQ(Read(two), Lines{"*** Unreadable message."});
+  EXPECT_EQ(reader.Waiting(), 0u);
 }
 
 }  // namespace

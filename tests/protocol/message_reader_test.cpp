@@ -177,6 +177,14 @@ TEST_F(ReaderTest, NothingFromAPeerPassesForOneOfTheWindowsOwnLines) {
       {"*** Disconnected.", "*** Unreadable message."},
       {"*** Not sent: not connected.", "*** Unreadable message."},
       {"Error connecting to : localhost", "*** Unreadable message."},
+      // Whatever it begins with: characters that show as nothing or as a blank, or any text.
+      {"\xE2\x80\x8B*** Disconnected.", "*** Unreadable message."},  // zero-width space
+      {"\xEF\xBB\xBF*** Disconnected.", "*** Unreadable message."},  // byte-order mark
+      {"\xC2\xA0*** Disconnected.", "*** Unreadable message."},      // no-break space
+      {"\xA0*** Disconnected.", "*** Unreadable message."},          // the same, one byte
+      {" < bo >: hi", "*** Unreadable message."},
+      {"<bo >: hi", "*** Unreadable message."},
+      {"hello", "*** Unreadable message."},
       // Messages begin otherwise; what follows their head is the peer's own.
       {ChatLine("bo", "*** Disconnected."), ChatLine("bo", "*** Disconnected.")},
       {JoinAnnouncement("bo"), JoinAnnouncement("bo")},

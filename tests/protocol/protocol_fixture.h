@@ -36,14 +36,16 @@ class ProtocolTest : public ::testing::Test {
     return Reader.Read(receiver, Chunk);
   }
   std::vector<std::string> Read(const std::string& Chunk) { return OpenMessages(reader, Chunk); }
-  // What a peer that cuts nothing shows for one read: all of it opened as one message, or the
-  // note for text that is not whole blocks.
+  // What a peer that cuts nothing shows for one read: all of it opened as one message when it
+  // opens to one, else the note for an unreadable message.
   std::string OpenWhole(const std::string& Text) {
     TBlowfish blow(nullptr);
     blow.SetIVString(std::string(VectorText));
     blow.SetKeyString(Password);
     std::string plain;
-    if (blow.DecryptString(Text, plain) == bfBadLength) return "*** Unreadable message.";
+    const bool whole = blow.DecryptString(Text, plain) == bfDone;
+    if (!whole || !(plain.starts_with("< ") || plain.starts_with("**** ")))
+      return "*** Unreadable message.";
     return plain;
   }
 
