@@ -111,10 +111,19 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
 
   TCursor cursor;
   cursor.Stray = FirstOutsideAlphabet(FText.data(), FText.size(), checked);
+  // A message that waits may have been cut short by its peer, with the next one after it.
+  bool fresh = checked == 0;
+  if (!fresh) {
+    if (const std::size_t cut = FindCut(blow, checked, cursor.Stray)) {
+      EndCutMessage(blow, cut, lines);
+      cursor.Stray -= cut;
+      fresh = true;
+    }
+  }
   // A read that brings a message from its start is most often that message alone, so it guesses
   // at once; a read that goes on with a message that waits is part of a burst, and first sees
   // how its messages begin.
-  cursor.Alike = checked == 0 ? 2 : 1;
+  cursor.Alike = fresh ? 2 : 1;
   bool ours = true;
   for (;;) {
     const std::size_t known = FPlain.size() / BlockSize;  // blocks opened before
@@ -202,6 +211,7 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t K
     line.append(reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize), length);
     Lines.push_back(std::move(line));
     SecureClear(FPlain);
+    FHead.assign(FText, Cursor.Start, HeadChars);
     const std::size_t blocks = k + 1 - first;
     const std::size_t next = Cursor.Start + EncodedLength(blocks * BlockSize);
     if (next + HeadChars <= Cursor.Stray)
@@ -221,6 +231,83 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t K
     AppendSecret(FPlain, Plain + (from - Known) * BlockSize, (Last + 1 - from) * BlockSize);
   }
   return true;
+}
+
+std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray) {
+  // A read most often begins where its peer's send began.
+  if (WholeMessageAt(Blow, From, Stray)) return From;
+  // Or the cut message and the next one came in one read: the next one most often begins as
+  // the messages before it did. Only a few places are tried, however the text looks.
+  const std::string_view text(FText.data(), Stray);
+  const std::string_view heads[] = {text.substr(0, HeadChars), FHead};
+  int tries = 8;
+  for (std::size_t at = From + 1; at + HeadChars <= Stray && tries > 0; ++at, --tries) {
+    std::size_t next = std::string_view::npos;
+    for (std::string_view head : heads)
+      if (head.size() == HeadChars) next = std::min(next, text.find(head, at));
+    if (next == std::string_view::npos) break;
+    if (WholeMessageAt(Blow, next, Stray) && !EndsBefore(Blow, next)) return next;
+    at = next;
+  }
+  return 0;
+}
+
+// Whether a whole message begins at At: its first block begins as a message does, and a block
+// of it ends in a pad where the text ends or another message begins. A place on the groups of
+// the message that waits is never taken: the block there is that message's own, and its text
+// may begin as a message does.
+bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray) {
+  constexpr std::size_t GroupChars = EncodedLength(3 * BlockSize);
+  const std::size_t whole = WholeBlocks(Stray - At);
+  if (At % GroupChars == 0 || whole == 0) return false;
+  // The first block alone first: for most reads that is all.
+  uint8_t first[BlockSize];
+  DecodeCipherBytes(FText.data() + At, 0, BlockSize, first);
+  const bool begins = Blow.DecryptBlocks(first, 1) == bfDone && BeginsMessage(first);
+  SecureZeroMemory(first, sizeof first);
+  if (!begins) return false;
+  const uint8_t* plain = OpenRun(Blow, At, 0, whole - 1);
+  if (!plain) return false;
+  for (std::size_t k = 0; k < whole; ++k) {
+    if (!PadLength(plain + k * BlockSize)) continue;
+    const std::size_t end = At + EncodedLength((k + 1) * BlockSize);
+    if (end == Stray) return true;
+    // What follows must begin another message.
+    if (WholeBlocks(Stray - end) == 0) return false;
+    uint8_t next[BlockSize];
+    DecodeCipherBytes(FText.data() + end, 0, BlockSize, next);
+    const bool again = Blow.DecryptBlocks(next, 1) == bfDone && BeginsMessage(next);
+    SecureZeroMemory(next, sizeof next);
+    return again;
+  }
+  return false;
+}
+
+bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
+  const std::size_t known = FPlain.size() / BlockSize;
+  const std::size_t whole = WholeBlocks(At);
+  if (whole <= known) return false;
+  const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1);
+  if (!plain) return true;
+  for (std::size_t k = 0; k < whole - known; ++k)
+    if (PadLength(plain + k * BlockSize)) return true;
+  return false;
+}
+
+void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,
+                                   std::vector<std::string>& Lines) {
+  const std::size_t known = FPlain.size() / BlockSize;
+  const std::size_t whole = WholeBlocks(At);
+  if (whole > known) {
+    if (const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1))
+      AppendSecret(FPlain, plain, (whole - known) * BlockSize);
+  }
+  if (FPlain.empty())
+    Lines.emplace_back(Unreadable);
+  else
+    Lines.push_back(std::move(FPlain));
+  SecureClear(FPlain);
+  FText.erase(0, At);
 }
 
 std::vector<std::string> TMessageReader::Flush() {

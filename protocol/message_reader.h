@@ -54,12 +54,23 @@ class TMessageReader {
   // message does not begin as ours.
   bool CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known, std::size_t Last,
               std::vector<std::string>& Lines);
+  // Where a message that a peer cut short ends because its next one begins: From (the first
+  // character of this read) or where a text that began a message before begins again, up to
+  // Stray. The message there must be whole, and the one that waits must not end before it.
+  // Returns 0 when there is no such place.
+  std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray);
+  bool WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray);
+  // Whether the message that waits ends with a block before At.
+  bool EndsBefore(TBlowfish& Blow, std::size_t At);
+  // Shows the message that waits, cut at At, as far as it can be read, and drops its text.
+  void EndCutMessage(TBlowfish& Blow, std::size_t At, std::vector<std::string>& Lines);
   // Deciphers the blocks [First, Last] of the message at Start into FRun.
   const uint8_t* OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First, std::size_t Last);
   void WipeRun();
   void Reset();
 
   std::string FText;   // the wire text of the message that waits; all of the alphabet
+  std::string FHead;   // how the text of the last message that began here begins
   std::string FPlain;  // its whole blocks, opened
   std::string FRun;    // the blocks of one run, deciphered in place; wiped after each read
   std::size_t FRunUsed = 0;
