@@ -246,7 +246,9 @@ std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size
     for (std::string_view head : heads)
       if (head.size() == HeadChars) next = std::min(next, text.find(head, at));
     if (next == std::string_view::npos) break;
-    if (WholeMessageAt(Blow, next, Stray) && !EndsBefore(Blow, next)) return next;
+    // The message that waits ends first, as most often: nothing was cut before its end.
+    if (EndsBefore(Blow, next)) break;
+    if (WholeMessageAt(Blow, next, Stray)) return next;
     at = next;
   }
   return 0;
@@ -266,19 +268,24 @@ bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t
   const bool begins = Blow.DecryptBlocks(first, 1) == bfDone && BeginsMessage(first);
   SecureZeroMemory(first, sizeof first);
   if (!begins) return false;
-  const uint8_t* plain = OpenRun(Blow, At, 0, whole - 1);
-  if (!plain) return false;
-  for (std::size_t k = 0; k < whole; ++k) {
-    if (!PadLength(plain + k * BlockSize)) continue;
-    const std::size_t end = At + EncodedLength((k + 1) * BlockSize);
-    if (end == Stray) return true;
-    // What follows must begin another message.
-    if (WholeBlocks(Stray - end) == 0) return false;
-    uint8_t next[BlockSize];
-    DecodeCipherBytes(FText.data() + end, 0, BlockSize, next);
-    const bool again = Blow.DecryptBlocks(next, 1) == bfDone && BeginsMessage(next);
-    SecureZeroMemory(next, sizeof next);
-    return again;
+  // Then runs of its blocks, longer each time, up to its first pad.
+  for (std::size_t first = 0; first < whole;) {
+    const std::size_t last = std::min(whole - 1, first + std::max(MinRun, first));
+    const uint8_t* plain = OpenRun(Blow, At, first, last);
+    if (!plain) return false;
+    for (std::size_t k = first; k <= last; ++k) {
+      if (!PadLength(plain + (k - first) * BlockSize)) continue;
+      const std::size_t end = At + EncodedLength((k + 1) * BlockSize);
+      if (end == Stray) return true;
+      // What follows must begin another message.
+      if (WholeBlocks(Stray - end) == 0) return false;
+      uint8_t next[BlockSize];
+      DecodeCipherBytes(FText.data() + end, 0, BlockSize, next);
+      const bool again = Blow.DecryptBlocks(next, 1) == bfDone && BeginsMessage(next);
+      SecureZeroMemory(next, sizeof next);
+      return again;
+    }
+    first = last + 1;
   }
   return false;
 }
@@ -288,10 +295,12 @@ bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
   const std::size_t whole = WholeBlocks(At);
   if (whole <= known) return false;
   const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1);
-  if (!plain) return true;
-  for (std::size_t k = 0; k < whole - known; ++k)
-    if (PadLength(plain + k * BlockSize)) return true;
-  return false;
+  if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
+  std::size_t k = 0;
+  while (k < whole - known && !PadLength(plain + k * BlockSize)) ++k;
+  // The blocks before its end are opened once: keep them for the cutting that follows.
+  AppendSecret(FPlain, plain, k * BlockSize);
+  return k < whole - known;
 }
 
 void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,

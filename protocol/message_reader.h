@@ -60,7 +60,8 @@ class TMessageReader {
   // Returns 0 when there is no such place.
   std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray);
   bool WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray);
-  // Whether the message that waits ends with a block before At.
+  // Whether the message that waits ends with a block before At. Its blocks before its end or At
+  // are opened and kept.
   bool EndsBefore(TBlowfish& Blow, std::size_t At);
   // Shows the message that waits, cut at At, as far as it can be read, and drops its text.
   void EndCutMessage(TBlowfish& Blow, std::size_t At, std::vector<std::string>& Lines);
