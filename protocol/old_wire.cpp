@@ -2,6 +2,7 @@
 
 #include "cipher/Blowfish.h"
 #include "toolkit/sysutils.h"
+#include "toolkit/textcodec.h"
 
 namespace proto {
 
@@ -15,6 +16,11 @@ std::string JoinAnnouncement(const std::string& Nick) {
 
 std::string ChatLine(const std::string& Nick, const std::string& Text) {
   return std::string(ChatLineHead) + Nick + " >: " + Text;
+}
+
+std::string OldWireBytes(const std::string& Text) {
+  std::optional<std::string> bytes = tk::EncodeCp1252(Text);
+  return bytes ? std::move(*bytes) : Text;
 }
 
 void LoadKey(TBlowfish& blow, const std::string& Key) {

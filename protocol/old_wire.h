@@ -16,6 +16,10 @@ std::string JoinAnnouncement(const std::string& Nick);
 // "< " + Nick + " >: " + Text
 std::string ChatLine(const std::string& Nick, const std::string& Text);
 
+// Text (UTF-8) as the bytes that go to old peers, which send and key with Windows-1252: those
+// bytes whenever every character has one, else the text as it stands.
+std::string OldWireBytes(const std::string& Text);
+
 // The wire text of Plain sealed under Key (blow in ECB and smEncode), or nullopt when there is no
 // key to seal with. The key is wiped at the end, also when a step throws.
 std::optional<std::string> SealMessage(TBlowfish& blow, const std::string& Key,
