@@ -73,6 +73,9 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   ServerSocket->OnClientRead = [this](TObject* S, TCustomWinSocket* C) {
     ServerSocketClientRead(S, C);
   };
+  ServerSocket->OnClientError = [this](TObject* S, TCustomWinSocket* C, TErrorEvent E, int& Code) {
+    ServerSocketClientError(S, C, E, Code);
+  };
 
   ClientSocket = new TClientSocket(this);
   ClientSocket->SetName("ClientSocket");
@@ -144,6 +147,7 @@ void TChatForm::Receive(TCustomWinSocket* Socket, proto::TSide Side) {
 }
 
 void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side) {
+  if (!ConnectionOn(Socket)) return;
   Receive(Socket, Side);
   Perform(Socket, ConnectionOf(Socket, Side).Ended());
   DropConnectionOn(Socket);
@@ -169,16 +173,32 @@ void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
     setupform->SetCaption("Server Setup");
     setupform->ShowModal();
     ClientSocket->SetActive(false);
-    ServerSocket->SetActive(true);
+    Listen();
     ShowStatus("Listening...");
   } else {
-    if (ServerSocket->Active()) ServerSocket->SetActive(false);
+    StopListening();
     ShowStatus("");
   }
 }
 
+void TChatForm::Listen() {
+  try {
+    ServerSocket->SetActive(true);
+  } catch (...) {
+    // Not listening: the next Server item asks again.
+    Server1->SetChecked(false);
+    throw;
+  }
+}
+
+void TChatForm::StopListening() {
+  if (ServerSocket->Active()) ServerSocket->SetActive(false);
+  FConversation = false;
+}
+
 void TChatForm::Client(TObject* /*Sender*/) {
-  if (ClientSocket->Active()) ClientSocket->SetActive(false);
+  // Closes the connection, or cancels an attempt still pending: the dialog may change the host.
+  ClientSocket->SetActive(false);
   setupform = new Tsetupform(Application);
   setupform->server->SetTabVisible(false);
   setupform->SetCaption("Client Setup");
@@ -211,15 +231,28 @@ void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift
   Edit1->SetText("");
 }
 
-void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/) {
+void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  // What many peers may hold waiting is bounded.
+  if (ServerSocket->Socket()->ActiveConnections() > MaxConnections) {
+    Say("*** " + Socket->RemoteAddress() + ": " + TooManyConnections);
+    Socket->Close();
+    return;
+  }
   // A new conversation starts afresh; a further peer does not erase the one going on.
-  if (ServerSocket->Socket()->ActiveConnections() == 1) Memo2->Lines()->Clear();
+  if (!FConversation) Memo2->Lines()->Clear();
+  FConversation = true;
 }
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   ServerMode = true;
   NewConnectionOn(Socket, proto::TSide::Listener, *blow);
   TCustomWinSocket* first = ServerSocket->Socket()->Connections(0);
+  if (Socket != first) {
+    // Lines still go to the first peer, and so does the status.
+    Say("*** " + Socket->RemoteAddress() + " connected as well; lines still go to " +
+        PeerAddressOn(first) + ".");
+    return;
+  }
   Perform(first, ConnectionOf(first, proto::TSide::Listener).Open(ChatPassword, ChatNick));
   ShowStatus("Connected to: " + Socket->RemoteAddress());
 }
@@ -228,7 +261,19 @@ void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* So
   Receive(Socket, proto::TSide::Listener);
 }
 
+void TChatForm::ServerSocketClientError(TObject* /*Sender*/, TCustomWinSocket* Socket,
+                                        TErrorEvent ErrorEvent, int& ErrorCode) {
+  // The peer spoken to gets the error box, as ever. Any other gets one line, so that a peer that
+  // resets connection after connection cannot bury the window in boxes.
+  TServerWinSocket* listener = ServerSocket->Socket();
+  if (listener->ActiveConnections() > 0 && listener->Connections(0) == Socket) return;
+  Say("*** " + PeerAddressOn(Socket) + ": " + SocketErrorMessage(ErrorEvent, ErrorCode));
+  ErrorCode = 0;
+}
+
 void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
+  // Refused at once: it never took part.
+  if (!ConnectionOn(Socket)) return;
   ReceiveRest(Socket, proto::TSide::Listener);
   TServerWinSocket* listener = ServerSocket->Socket();
   if (listener->ActiveConnections() > 0) {
@@ -236,7 +281,7 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
     ShowStatus("Connected to: " + listener->Connections(0)->RemoteAddress());
     return;
   }
-  ServerSocket->SetActive(false);
+  StopListening();
   // Every connection went with the listener; the panel says so until it listens again.
   ShowStatus("");
   Server1->SetChecked(!Server1->Checked());
@@ -245,11 +290,13 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
 
 void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   FClientOpen = true;
+  const unsigned connection = ++FClientConnection;
   Perform(Socket,
           NewConnectionOn(Socket, proto::TSide::Connector, *blow).Open(ChatPassword, ChatNick));
+  // A send that failed has closed the connection already: no status claims it.
+  if (!FClientOpen || FClientConnection != connection) return;
   ShowStatus("Connected to: ");
   // The name comes later; show it only while this connection is still the one that is open.
-  const unsigned connection = ++FClientConnection;
   Socket->LookupRemoteHost([this, connection](const std::string& HostName) {
     if (FClientOpen && FClientConnection == connection) ShowStatus("Connected to: " + HostName);
   });

@@ -18,6 +18,10 @@ class TChatForm : public TForm {
  public:
   // The transcript keeps this many of the newest lines.
   static constexpr int MaxTranscriptLines = 100000;
+  // The listener keeps at most this many connections open at once; each may hold a few MiB of
+  // a message that waits.
+  static constexpr int MaxConnections = 16;
+  static constexpr const char* TooManyConnections = "more than 16 connections at once; closed.";
 
   explicit TChatForm(TComponent* AOwner);
 
@@ -46,6 +50,8 @@ class TChatForm : public TForm {
   void ServerSocketAccept(TObject* Sender, TCustomWinSocket* Socket);
   void ServerSocketClientRead(TObject* Sender, TCustomWinSocket* Socket);
   void ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket);
+  void ServerSocketClientError(TObject* Sender, TCustomWinSocket* Socket, TErrorEvent ErrorEvent,
+                               int& ErrorCode);
   void ClientSocketConnect(TObject* Sender, TCustomWinSocket* Socket);
   void ClientSocketRead(TObject* Sender, TCustomWinSocket* Socket);
   void ClientSocketDisconnect(TObject* Sender, TCustomWinSocket* Socket);
@@ -71,6 +77,13 @@ class TChatForm : public TForm {
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 
+  // Listens on the port set; a listener that cannot start takes the Server check mark off.
+  void Listen();
+  // Closes the listener and every connection it accepted; the conversation is over.
+  void StopListening();
+
+  // The listener's conversation has begun (its first peer came) and the listener is still open.
+  bool FConversation = false;
   // The client connection was established and has not closed since: only then does its close
   // mean a conversation ended (a start that fails closes the socket too).
   bool FClientOpen = false;

@@ -2,6 +2,8 @@
 // waits on one connection goes with it.
 #pragma once
 
+#include <string>
+
 #include "protocol/connection.h"
 
 class TBlowfish;
@@ -12,5 +14,7 @@ class TCustomWinSocket;
 proto::TConnection& NewConnectionOn(TCustomWinSocket* Socket, proto::TSide Side, TBlowfish& blow);
 // The protocol connection on Socket, or nullptr when none was made.
 proto::TConnection* ConnectionOn(TCustomWinSocket* Socket);
+// The peer's address as it was when the connection was made, also once the connection is gone.
+std::string PeerAddressOn(TCustomWinSocket* Socket);
 // Drops the protocol connection on Socket.
 void DropConnectionOn(TCustomWinSocket* Socket);
