@@ -172,6 +172,7 @@ void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
     setupform->client->SetTabVisible(false);
     setupform->SetCaption("Server Setup");
     setupform->ShowModal();
+    ForgetPasswords(setupform);
     ClientSocket->SetActive(false);
     Listen();
     ShowStatus("Listening...");
@@ -179,6 +180,13 @@ void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
     StopListening();
     ShowStatus("");
   }
+}
+
+void TChatForm::ForgetPasswords(Tsetupform* Dialog) {
+  // The dialog stays, hidden, until the program ends, and nothing reads its edits again: the
+  // password lives on only in ChatPassword.
+  Dialog->passwd->SetText("");
+  Dialog->spasswd->SetText("");
 }
 
 void TChatForm::Listen() {
@@ -203,6 +211,7 @@ void TChatForm::Client(TObject* /*Sender*/) {
   setupform->server->SetTabVisible(false);
   setupform->SetCaption("Client Setup");
   setupform->ShowModal();
+  ForgetPasswords(setupform);
   ServerMode = false;  // the user chose to connect: lines go to the client connection
   ClientSocket->SetActive(true);
 }

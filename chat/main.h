@@ -14,6 +14,8 @@
 #include "toolkit/scktcomp.h"
 #include "toolkit/stdctrls.h"
 
+class Tsetupform;
+
 class TChatForm : public TForm {
  public:
   // The transcript keeps this many of the newest lines.
@@ -77,6 +79,8 @@ class TChatForm : public TForm {
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 
+  // Empties the password edits of a setup dialog whose modal run is over.
+  static void ForgetPasswords(Tsetupform* Dialog);
   // Listens on the port set; a listener that cannot start takes the Server check mark off.
   void Listen();
   // Closes the listener and every connection it accepted; the conversation is over.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "chat_window_fixture.h"
+#include "dialogs/setup.h"
 
 namespace {
 
@@ -177,6 +178,22 @@ TEST_F(ClientModeTest, ClientCancelsAnAttemptStillPending) {
   ASSERT_TRUE(PeerHas(peer, 1));
   EXPECT_TRUE(ErrorBoxes().empty());
   EXPECT_EQ(Transcript(), Lines{});
+}
+
+// Once a setup dialog's modal run is over, its password edits hold nothing: the dialogs stay,
+// hidden, until the program ends.
+TEST_F(ClientModeTest, NoPasswordStaysInTheHiddenDialogs) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  ASSERT_NE(setupform, nullptr);
+  EXPECT_EQ(setupform->passwd->Text(), "");
+  EXPECT_EQ(setupform->spasswd->Text(), "");
+  EXPECT_EQ(ChatPassword, kPassword);
+
+  Expect(Listen(chatpeer::FreePort(), "a server password", "srv"));
+  tk::ChooseMenuItem(form->Server1);
+  EXPECT_EQ(setupform->spasswd->Text(), "");
+  EXPECT_EQ(ChatPassword, "a server password");
 }
 
 TEST_F(ClientModeTest, DisconnectClosesTheConnectionAndListens) {
