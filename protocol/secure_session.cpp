@@ -217,7 +217,7 @@ void TSecureSession::CheckAnswer(std::string_view Msg2, TOutput& Out) {
   Out.Send.append(reinterpret_cast<const char*>(ha.data()), ha.size());
   FState = TState::Open;
   FStep = TStep::Frames;
-  Out.Established = true;
+  Out.Established = FEstablished = true;
 }
 
 void TSecureSession::CheckConfirmation(std::string_view Msg3, TOutput& Out) {
@@ -228,7 +228,7 @@ void TSecureSession::CheckConfirmation(std::string_view Msg3, TOutput& Out) {
   FReceiveKey.Wipe();
   FState = TState::Open;
   FStep = TStep::Frames;
-  Out.Established = true;
+  Out.Established = FEstablished = true;
 }
 
 void TSecureSession::ReceiveFrames(std::string_view& Bytes, TOutput& Out) {

@@ -77,7 +77,7 @@ class TSecureSession {
   TState State() const { return FState; }
   TFailure Failure() const { return FFailure; }
   // The check code, "0421 9377" in form, once established; empty before.
-  std::string CheckCode() const { return FCheckCode; }
+  std::string CheckCode() const { return FEstablished ? FCheckCode : std::string(); }
 
  private:
   enum class TStep : uint8_t { Hello, Msg1, Msg2, Msg3, Frames, Done };
@@ -98,6 +98,7 @@ class TSecureSession {
   TState FState = TState::Handshake;
   TFailure FFailure = TFailure::None;
   TStep FStep;
+  bool FEstablished = false;
   bool FWeLeft = false;
   bool FFixed = false;
 

@@ -22,6 +22,7 @@ TEST(SecureHandshake, BothSidesOpenWithTheSameCheckCode) {
   EXPECT_EQ(msg2.Send.size(), TSecureSession::Msg2Bytes);
   EXPECT_FALSE(msg2.Established);
   EXPECT_EQ(w.B.State(), TState::Handshake);
+  EXPECT_EQ(w.B.CheckCode(), "");
   const auto msg3 = w.A.Receive(msg2.Send);
   EXPECT_EQ(msg3.Send.size(), TSecureSession::Msg3Bytes);
   EXPECT_TRUE(msg3.Established);
@@ -117,6 +118,7 @@ TEST(SecureHandshake, ResponderChecksMsg3) {
     EXPECT_EQ(out.Established, c.Expected == TFailure::BadMessage);
     EXPECT_EQ(w.B.State(), TState::Failed);
     EXPECT_EQ(w.B.Failure(), c.Expected);
+    EXPECT_EQ(w.B.CheckCode().empty(), c.Expected == TFailure::WrongPassword);
   }
 }
 
