@@ -3,7 +3,6 @@
 // calls that are not allowed.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -32,7 +31,10 @@ TEST(SecureHandshake, BothSidesOpenWithTheSameCheckCode) {
   EXPECT_TRUE(last.Send.empty());
   EXPECT_EQ(w.B.State(), TState::Open);
 
-  EXPECT_TRUE(std::regex_match(w.A.CheckCode(), std::regex("[0-9]{4} [0-9]{4}")));
+  const std::string code = w.A.CheckCode();
+  ASSERT_EQ(code.size(), 9u);
+  for (std::size_t i = 0; i < code.size(); ++i)
+    EXPECT_TRUE(i == 4 ? code[i] == ' ' : code[i] >= '0' && code[i] <= '9') << code;
   EXPECT_EQ(w.A.CheckCode(), w.B.CheckCode());
   EXPECT_EQ(w.A.Failure(), TFailure::None);
 
