@@ -15,9 +15,10 @@ class THandshakeGate {
   // The wait after the k-th failure is 2^k seconds, but never more than this.
   static constexpr std::chrono::seconds MaxWait{64};
 
-  // While it is held, the gate is taken by one connector's handshake. A turn that goes without
-  // End (its connection went away mid-handshake) releases the gate and counts as a failure: the
-  // connector may have learnt from the answer whether its guess was right.
+  // While it is held, the gate is taken by one connector's handshake. A connection that goes
+  // away mid-handshake ends its turn as a failure (End(false, Now)): it may have learnt from the
+  // answer whether its guess was right. A turn that goes without End does the same, dated the
+  // next time the gate is asked, so that its wait is never cut short.
   class TTurn {
    public:
     TTurn() = default;
