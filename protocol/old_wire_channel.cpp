@@ -6,8 +6,14 @@
 namespace proto {
 namespace {
 
+// Messages as the peer's; what the reader could not read as a note of ours.
 void ShowMessages(std::vector<std::string> Lines, TStep& Step) {
-  for (auto& line : Lines) Step.Message(std::move(line));
+  for (auto& line : Lines) {
+    if (BeginsAsMessage(line))
+      Step.Message(std::move(line));
+    else
+      Step.Note(std::move(line));
+  }
 }
 
 // The password as old peers key with it; wiped when it goes.

@@ -14,6 +14,7 @@ class TOldWireChannel : public TChannel {
   TChannelKind Kind() const override { return TChannelKind::OldWire; }
   void Receive(const std::string& Bytes, const std::string& Key, TStep& Step) override;
   void Send(const std::string& Plain, const std::string& Key, TStep& Step) override;
+  void Leave(TStep& /*Step*/) override {}  // the old wire has no farewell
   void Ended(TStep& Step) override;
 
  private:

@@ -76,6 +76,8 @@ class TSecureSession {
   // Left: either side has closed the channel with FINAL.
   TState State() const { return FState; }
   TFailure Failure() const { return FFailure; }
+  // Left by the peer's FINAL, not by ours.
+  bool PeerLeft() const { return FState == TState::Left && !FWeLeft; }
   // The check code, "0421 9377" in form, once established; empty before.
   std::string CheckCode() const { return FEstablished ? FCheckCode : std::string(); }
 

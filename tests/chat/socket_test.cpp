@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/connection.h"
+#include "protocol/old_wire_channel.h"
 #include "protocol_fixture.h"
 #include "raw_peer.h"
 #include "toolkit/guard.h"
@@ -44,9 +44,9 @@ class SocketProtocolTest : public ProtocolTest {
   }
 
   // The protocol's object for each connection, as the window keeps one.
-  TConnection& ConnectionOf(TCustomWinSocket* Socket) {
+  TOldWireChannel& ConnectionOf(TCustomWinSocket* Socket) {
     auto& connection = connections[Socket];
-    if (!connection) connection = std::make_unique<TConnection>(TSide::Connector, receiver);
+    if (!connection) connection = std::make_unique<TOldWireChannel>(receiver);
     return *connection;
   }
   static Lines Texts(const TStep& Step) {
@@ -55,24 +55,29 @@ class SocketProtocolTest : public ProtocolTest {
     return texts;
   }
   Lines ReceiveMessages(TCustomWinSocket* Socket) {
-    return Texts(ConnectionOf(Socket).Receive(Socket->ReceiveText(), Password));
+    TStep step;
+    ConnectionOf(Socket).Receive(Socket->ReceiveText(), Password, step);
+    return Texts(step);
   }
   Lines FlushMessages(TCustomWinSocket* Socket) {
     Lines lines = ReceiveMessages(Socket);
-    for (auto& line : Texts(ConnectionOf(Socket).Ended())) lines.push_back(line);
+    TStep step;
+    ConnectionOf(Socket).Ended(step);
+    for (auto& line : Texts(step)) lines.push_back(line);
     connections.erase(Socket);
     return lines;
   }
   // The note shown instead, if any.
   std::optional<std::string> SendMessage(TCustomWinSocket* Socket, const std::string& Plain) {
-    const TStep step = ConnectionOf(Socket).SendLine(Plain, Password);
+    TStep step;
+    ConnectionOf(Socket).Send(Plain, Password, step);
     Socket->SendText(step.Send);
     if (step.Lines.empty()) return std::nullopt;
     return step.Lines.front().Text;
   }
 
   std::vector<std::string> errors;
-  std::map<TCustomWinSocket*, std::unique_ptr<TConnection>> connections;
+  std::map<TCustomWinSocket*, std::unique_ptr<TOldWireChannel>> connections;
 };
 
 // The client connection, as the chat window uses it: every read event and the close go through

@@ -173,19 +173,24 @@ TEST_F(InteropTest, OldPeersGetWindows1252WhereverItFits) {
       {"\xE5\xAF\x86 \xC3\xBC", "ann", "hi", "\xE5\xAF\x86 \xC3\xBC", "< ann >: hi"},
       {"plain ascii", "ann", "hi", "plain ascii", "< ann >: hi"},
   };
+  const TTime now{};
   for (const auto& c : cases) {
     const RefPeer peer(c.refPassword);
-    TConnection connection(TSide::Connector, receiver);
-    const TStep sent = connection.SendLine(ChatLine(c.nick, c.text), c.password);
+    // A connection that an old listener answered: it speaks the old wire.
+    TConnection connection(TSide::Connector, receiver, "old");
+    connection.Open(c.password, c.nick, now);
+    const TStep chosen =
+        connection.Receive(peer.Seal("**** old has entered the chat."), c.password, now);
+    ASSERT_EQ(chosen.Chosen, TChannelKind::OldWire) << c.refPlain;
+    // The join announcement goes the same way.
+    EXPECT_EQ(peer.Open(chosen.Send), "**** " + c.refPlain.substr(2, c.refPlain.find(" >: ") - 2) +
+                                          " has entered the chat.");
+    const TStep sent = connection.SendLine(ChatLine(c.nick, c.text), c.password, now);
     EXPECT_EQ(sent.Send, peer.Seal(c.refPlain)) << c.refPlain;
     EXPECT_EQ(peer.Open(sent.Send), c.refPlain);
-    EXPECT_EQ(connection.Receive(peer.Seal(c.refPlain), c.password).Lines,
+    EXPECT_EQ(connection.Receive(peer.Seal(c.refPlain), c.password, now).Lines,
               (std::vector<TShown>{{TShown::TKind::Message, c.refPlain}}));
   }
-  // The join announcement goes the same way.
-  TConnection connection(TSide::Listener, receiver);
-  EXPECT_EQ(RefPeer("Schl\xFCssel").Open(connection.Open("Schl\xC3\xBCssel", "j\xC3\xB6rg").Send),
-            "**** j\xF6rg has entered the chat.");
 }
 
 }  // namespace
