@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
 
 #include "toolkit/forms_p.h"
 #include "toolkit/graphics_p.h"
@@ -12,15 +11,6 @@
 #include "toolkit/menus_p.h"
 #include "toolkit/sysutils.h"
 #include "toolkit/textcodec_p.h"
-
-namespace tk {
-
-std::function<void(TForm*)>& ModalHook() {
-  static std::function<void(TForm*)> hook;
-  return hook;
-}
-
-}  // namespace tk
 
 TForm::FormImpl::FormImpl() : Impl(new QWidget(nullptr, Qt::Window)) {
   visible = false;
@@ -209,12 +199,10 @@ TModalResult TForm::ShowModal() {
   window->hide();
   window->setWindowModality(Qt::ApplicationModal);
   f.modalResult = mrNone;
-  Show();
+  // The form counts as modal from the moment it shows.
   QEventLoop loop;
   f.modalLoop = &loop;
-  QTimer::singleShot(0, &loop, [this] {
-    if (auto& hook = tk::ModalHook()) tk::Guarded([&] { hook(this); });
-  });
+  Show();
   if (f.modalResult == mrNone) loop.exec(QEventLoop::DialogExec);
   f.modalLoop = nullptr;
   window->hide();

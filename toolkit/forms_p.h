@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <functional>
 #include <memory>
 
 #include "toolkit/control_p.h"
@@ -40,10 +39,3 @@ struct TApplication::Impl {
   TForm* mainForm = nullptr;
   QEventLoop* mainLoop = nullptr;
 };
-
-namespace tk {
-
-// Called in every modal run once its loop is running; see toolkit/testing.h.
-std::function<void(TForm*)>& ModalHook();
-
-}  // namespace tk

@@ -61,6 +61,29 @@ Qt::Key KeyFor(char32_t c) {
   return Qt::Key_unknown;
 }
 
+std::function<void(TForm*)>& Hook() {
+  static std::function<void(TForm*)> hook;
+  return hook;
+}
+
+// Sees every form that shows, and calls the hook for each one that shows modally, from the first
+// turn of its nested loop.
+class ModalWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::Show || !Watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(Watched);
+    auto* form = window->isWindow() ? dynamic_cast<TForm*>(ControlOf(window)) : nullptr;
+    if (!form || !IsModal(form)) return false;
+    QTimer::singleShot(0, window, [form] {
+      // A copy, so that a hook that replaces itself runs to its end.
+      const std::function<void(TForm*)> hook = Hook();
+      if (hook && IsModal(form)) Guarded([&] { hook(form); });
+    });
+    return false;
+  }
+};
+
 // The offscreen platform reports every window feature it lacks; those notes are only noise.
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (message.startsWith(QLatin1String("This plugin does not support"))) return;
@@ -88,8 +111,16 @@ std::vector<ErrorBoxShown> TakeErrorBoxes() {
   return std::exchange(Recorded(), {});
 }
 
-void SetModalHook(std::function<void(TForm* Form)> Hook) {
-  ModalHook() = std::move(Hook);
+void SetModalHook(std::function<void(TForm* Form)> NewHook) {
+  static ModalWatch* watch = nullptr;
+  Hook() = std::move(NewHook);
+  if (Hook() && !watch) {
+    watch = new ModalWatch;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(watch);
+  } else if (!Hook() && watch) {
+    delete watch;  // also takes it off the application
+    watch = nullptr;
+  }
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& Done, int TimeoutMs) {
