@@ -7,7 +7,6 @@
 #include "toolkit/forms_p.h"
 #include "toolkit/graphics_p.h"
 #include "toolkit/guard.h"
-#include "toolkit/menus.h"
 #include "toolkit/menus_p.h"
 #include "toolkit/sysutils.h"
 #include "toolkit/textcodec_p.h"
@@ -157,23 +156,28 @@ TFont* TForm::Font() {
 }
 
 TMainMenu* TForm::Menu() const {
-  return form().menu;
+  return form().menuBar ? form().menu : nullptr;
 }
 
 void TForm::SetMenu(TMainMenu* Value) {
   FormImpl& f = form();
-  if (f.menu == Value) return;
-  if (f.menu) {
-    if (QMenuBar* old = f.menu->menuImpl().bar) {
-      f.layout->setMenuBar(nullptr);
-      old->setParent(nullptr);
-    }
+  if (Menu() == Value) return;
+  if (QMenuBar* old = f.menuBar) {
+    f.layout->setMenuBar(nullptr);
+    old->setParent(nullptr);
   }
   f.menu = Value;
-  if (Value) {
-    QMenuBar* bar = Value->menuImpl().bar;
+  f.menuBar = Value ? Value->menuImpl().bar : nullptr;
+  if (QMenuBar* bar = f.menuBar) {
     bar->setParent(f.window());
     f.layout->setMenuBar(bar);
+    // The layout must not keep a bar that its menu has freed.
+    QVBoxLayout* layout = f.layout;
+    QObject::connect(bar, &QObject::destroyed, layout, [layout, bar] {
+      if (layout->menuBar() != bar) return;
+      layout->setMenuBar(nullptr);
+      layout->invalidate();  // the window shrinks to its client area
+    });
     bar->show();
   }
 }

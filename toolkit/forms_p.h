@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
@@ -28,7 +29,9 @@ struct TForm::FormImpl : TControl::Impl {
   TBorderStyle borderStyle = bsSingle;
   TColor color = clBtnFace;
   TFont font;
+  // The menu and its bar, which goes when the menu is freed: the form holds no menu after that.
   TMainMenu* menu = nullptr;
+  QPointer<QMenuBar> menuBar;
   QEventLoop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
 };

@@ -1,6 +1,5 @@
 #include "toolkit/menus.h"
 
-#include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus_p.h"
 #include "toolkit/sysutils.h"
@@ -91,7 +90,6 @@ TMainMenu::TMainMenu(TComponent* AOwner)
 }
 
 TMainMenu::~TMainMenu() {
-  if (auto* form = dynamic_cast<TForm*>(Owner()); form && form->Menu() == this)
-    form->SetMenu(nullptr);
+  // A form that shows the bar notices it going.
   delete d->bar.data();
 }
