@@ -37,22 +37,18 @@ class BevelWidget : public QWidget {
 
 }  // namespace
 
-struct TBevel::BevelImpl : TControl::Impl {
-  BevelImpl() : Impl(new BevelWidget) {}
+struct TBevel::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new BevelWidget) {}
   BevelWidget* view() const { return static_cast<BevelWidget*>(widget.data()); }
 };
 
-TBevel::TBevel(TComponent* AOwner) : TControl(AOwner, std::make_unique<BevelImpl>()) {}
-
-TBevel::BevelImpl& TBevel::bevel() const {
-  return static_cast<BevelImpl&>(impl());
-}
+TBevel::TBevel(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {}
 
 TBevelShape TBevel::Shape() const {
-  return bevel().view()->shape;
+  return tk::Private(this).view()->shape;
 }
 
 void TBevel::SetShape(TBevelShape Value) {
-  bevel().view()->shape = Value;
-  bevel().view()->update();
+  tk::Private(this).view()->shape = Value;
+  tk::Private(this).view()->update();
 }

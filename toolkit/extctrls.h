@@ -14,6 +14,5 @@ class TBevel : public TControl {
   TBevelShape Shape() const;
   void SetShape(TBevelShape Value);
 
-  struct BevelImpl;
-  BevelImpl& bevel() const;
+  struct Impl;
 };

@@ -73,8 +73,7 @@ class TForm : public TWinControl {
   TNotifyEvent OnCreate;
   void DoCreate();
 
-  struct FormImpl;
-  FormImpl& form() const;
+  struct Impl;
 };
 
 // The application object: owns the forms and runs the event loop.
@@ -108,9 +107,9 @@ class TApplication : public TComponent {
   void Finalize();
 
   struct Impl;
-  Impl& impl() const { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   void FormCreated(TForm* Form);
 
   std::unique_ptr<Impl> d;

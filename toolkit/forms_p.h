@@ -11,8 +11,8 @@
 #include "toolkit/control_p.h"
 #include "toolkit/forms.h"
 
-struct TForm::FormImpl : TControl::Impl {
-  FormImpl();
+struct TForm::Impl : TControl::Impl {
+  Impl();
 
   QWidget* window() const { return widget.data(); }
   void ApplyFlags();

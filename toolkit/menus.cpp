@@ -86,7 +86,7 @@ TMainMenu::TMainMenu(TComponent* AOwner)
     : TComponent(AOwner), d(std::make_unique<Impl>()), FItems(new TMenuItem(this)) {
   d->bar = new QMenuBar;
   d->bar->setNativeMenuBar(false);  // always in the window, above the client area
-  FItems->impl().bar = d->bar;
+  tk::Private(FItems).bar = d->bar;
 }
 
 TMainMenu::~TMainMenu() {

@@ -55,11 +55,12 @@ class TCustomWinSocket : public TObject {
   // Whatever its user keeps with the connection; freed with it.
   std::any Data;
 
+  // Made by the socket components alone.
   struct Impl;
   explicit TCustomWinSocket(std::unique_ptr<Impl> AImpl);
-  Impl& impl() { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };
 
@@ -102,9 +103,9 @@ class TServerSocket : public TComponent {
   TSocketErrorEvent OnClientError;
 
   struct Impl;
-  Impl& impl() { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
   TServerWinSocket FSocket{*this};
 };
@@ -139,8 +140,8 @@ class TClientSocket : public TComponent {
   TSocketErrorEvent OnError;
 
   struct Impl;
-  Impl& impl() { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "toolkit/scktcomp.h"
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace tk::sockets;
@@ -37,7 +37,7 @@ struct TClientSocket::Impl {
 
 TClientSocket::Impl::Impl(TClientSocket* Self)
     : self(Self), conn(new TCustomWinSocket(std::make_unique<TCustomWinSocket::Impl>())) {
-  conn->impl().events = {
+  tk::Private(conn).events = {
       .Readable =
           [this] {
             Dispatch([&] {
@@ -94,20 +94,20 @@ void TClientSocket::Impl::Start() {
 void TClientSocket::Impl::Connect(const QHostAddress& Address) {
   state = State::Connecting;
   auto* socket = new QTcpSocket;
-  conn->impl().Attach(socket, false);
+  tk::Private(conn).Attach(socket, false);
   socket->connectToHost(Address, static_cast<quint16>(static_cast<uint32_t>(port) & 0xFFFF));
 }
 
 void TClientSocket::Impl::Cancel() {
   if (lookupId != -1) QHostInfo::abortHostLookup(lookupId);
   lookupId = -1;
-  if (state == State::Connecting) conn->impl().Release(false);
+  if (state == State::Connecting) tk::Private(conn).Release(false);
   state = State::Idle;
   ++attempt;
 }
 
 void TClientSocket::Impl::Close(bool WithEvent, bool Graceful) {
-  conn->impl().Release(Graceful);
+  tk::Private(conn).Release(Graceful);
   state = State::Idle;
   ++attempt;
   if (WithEvent)
@@ -124,7 +124,7 @@ void TClientSocket::Impl::Established() {
 }
 
 void TClientSocket::Impl::ConnectFailed(int ErrorCode) {
-  conn->impl().Release(false);
+  tk::Private(conn).Release(false);
   state = State::Idle;
   int code = ErrorCode;
   Dispatch([&] {

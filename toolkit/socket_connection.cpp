@@ -1,4 +1,4 @@
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -96,16 +96,16 @@ void Dispatch(const std::function<void()>& Handler) {
 }
 
 SocketHold::SocketHold(TCustomWinSocket* Socket) : FSocket(Socket) {
-  ++FSocket->impl().holds;
+  ++tk::Private(FSocket).holds;
 }
 
 SocketHold::~SocketHold() {
-  auto& d = FSocket->impl();
+  auto& d = tk::Private(FSocket);
   if (--d.holds == 0 && d.doomed) delete FSocket;
 }
 
 void FreeSocket(TCustomWinSocket* Socket) {
-  auto& d = Socket->impl();
+  auto& d = tk::Private(Socket);
   d.Release(true);
   if (d.holds > 0)
     d.doomed = true;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace tk::sockets;
@@ -90,7 +90,7 @@ void TServerSocket::Impl::Incoming(qintptr Handle) {
     return;
   }
   auto* s = new TCustomWinSocket(std::make_unique<TCustomWinSocket::Impl>());
-  s->impl().events = {
+  tk::Private(s).events = {
       .Readable =
           [this, s] {
             Dispatch([&] {
@@ -102,10 +102,10 @@ void TServerSocket::Impl::Incoming(qintptr Handle) {
       .Established = {},
       .ConnectFailed = {},
   };
-  s->impl().Attach(qt, true);
+  tk::Private(s).Attach(qt, true);
   connections.push_back(s);
   // Announced from the event loop, ahead of anything the peer sends.
-  std::weak_ptr<char> life = s->impl().alive;
+  std::weak_ptr<char> life = tk::Private(s).alive;
   QMetaObject::invokeMethod(
       qt,
       [this, s, life] {
@@ -133,7 +133,7 @@ void TServerSocket::Impl::Close(TCustomWinSocket* Socket, bool WithEvent, bool G
   if (it == connections.end()) return;
   connections.erase(it);
   SocketHold hold(Socket);
-  Socket->impl().Release(Graceful);
+  tk::Private(Socket).Release(Graceful);
   FreeSocket(Socket);  // once the handler below has returned
   TServerSocket* server = self;
   if (WithEvent) {
@@ -155,11 +155,11 @@ int TServerSocket::Impl::Failed(TCustomWinSocket* Socket, TErrorEvent Step, int 
 }
 
 int TServerWinSocket::ActiveConnections() const {
-  return static_cast<int>(FServer.impl().connections.size());
+  return static_cast<int>(tk::Private(&FServer).connections.size());
 }
 
 TCustomWinSocket* TServerWinSocket::Connections(int Index) const {
-  const auto& list = FServer.impl().connections;
+  const auto& list = tk::Private(&FServer).connections;
   if (Index < 0 || Index >= static_cast<int>(list.size())) ThrowListIndexError(Index);
   return list[static_cast<size_t>(Index)];
 }

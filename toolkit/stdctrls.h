@@ -35,8 +35,7 @@ class TMemo : public TControl {
   TColor Color() const;
   void SetColor(TColor Value);
 
-  struct MemoImpl;
-  MemoImpl& memo() const;
+  struct Impl;
 };
 
 // A single-line edit without a length limit. Typed text comes out as UTF-8.
@@ -55,8 +54,7 @@ class TEdit : public TControl {
   // handles it.
   TKeyEvent OnKeyDown;
 
-  struct EditImpl;
-  EditImpl& edit() const;
+  struct Impl;
 };
 
 // A push button. The caption's & marks its access key (Alt+letter). It is never a default or
@@ -70,8 +68,7 @@ class TButton : public TControl {
 
   TNotifyEvent OnClick;
 
-  struct ButtonImpl;
-  ButtonImpl& button() const;
+  struct Impl;
 };
 
 // A text that takes no focus. With AutoSize (the default) it is exactly as large as its text.
@@ -85,6 +82,5 @@ class TLabel : public TControl {
   void SetAutoSize(bool Value);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-  struct LabelImpl;
-  LabelImpl& label() const;
+  struct Impl;
 };

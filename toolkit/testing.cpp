@@ -47,7 +47,7 @@ void Activate(QWidget* Widget) {
 }
 
 QWidget* WidgetOf(TControl* Control) {
-  QWidget* w = Control->impl().widget;
+  QWidget* w = tk::Private(Control).widget;
   if (dynamic_cast<TForm*>(Control)) {
     if (QWidget* focus = w->focusWidget()) return focus;
   }
@@ -147,7 +147,7 @@ void Click(TButton* Button) {
 }
 
 void CloseFromTitleBar(TForm* Form) {
-  QWidget* window = Form->impl().widget;
+  QWidget* window = tk::Private(Form).widget;
   // The window system's close request goes to the native window, as the close box sends it.
   if (QWindow* handle = window->windowHandle()) {
     QCloseEvent event;
@@ -158,16 +158,16 @@ void CloseFromTitleBar(TForm* Form) {
 }
 
 void ChooseMenuItem(TMenuItem* Item) {
-  Item->impl().action->trigger();
+  tk::Private(Item).action->trigger();
 }
 
 void KeyDown(TControl* Control, TKey Key, TShiftState Shift) {
-  Activate(Control->impl().widget);
+  Activate(tk::Private(Control).widget);
   QTest::keyClick(WidgetOf(Control), ToQtKey(Key), ToModifiers(Shift));
 }
 
 void TypeText(TControl* Control, const std::string& Text) {
-  Activate(Control->impl().widget);
+  Activate(tk::Private(Control).widget);
   QWidget* target = WidgetOf(Control);
   for (char32_t c : DecodeBytes(Text)) {
     const QString text = QString::fromUcs4(&c, 1);
@@ -176,7 +176,7 @@ void TypeText(TControl* Control, const std::string& Text) {
 }
 
 void SetFocus(TControl* Control) {
-  QWidget* w = Control->impl().widget;
+  QWidget* w = tk::Private(Control).widget;
   Activate(w);
   w->setFocus(Qt::OtherFocusReason);
 }
@@ -200,7 +200,7 @@ std::string ShownText(TEdit* Edit) {
 }
 
 void SelectAllAndCopy(TControl* Control) {
-  QWidget* w = Control->impl().widget;
+  QWidget* w = tk::Private(Control).widget;
   Activate(w);
   QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
@@ -221,12 +221,12 @@ void ScrollMemoTo(TMemo* Memo, int Value) {
 }
 
 Rect ClientRect(TForm* Form) {
-  const QRect r = Form->form().client->geometry();
+  const QRect r = tk::Private(Form).client->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
 Rect WindowRect(TForm* Form) {
-  const QRect r = Form->form().window()->geometry();
+  const QRect r = tk::Private(Form).window()->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
@@ -236,14 +236,14 @@ Rect ScreenRect() {
 }
 
 FrameHints Frame(TForm* Form) {
-  const QWidget* w = Form->form().window();
+  const QWidget* w = tk::Private(Form).window();
   const Qt::WindowFlags f = w->windowFlags();
   return {f.testFlag(Qt::WindowMinimizeButtonHint), f.testFlag(Qt::WindowMaximizeButtonHint),
           f.testFlag(Qt::WindowCloseButtonHint), w->minimumSize() != w->maximumSize()};
 }
 
 bool IsModal(TForm* Form) {
-  return Form->form().modalLoop != nullptr;
+  return tk::Private(Form).modalLoop != nullptr;
 }
 
 struct StallWatch::Impl {

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "toolkit/guard.h"
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 
 namespace sockettest {
 
@@ -46,7 +46,7 @@ void AbortWithReset(QTcpSocket& Peer) {
 }
 
 bool WaitReadable(TCustomWinSocket& Socket) {
-  pollfd p{static_cast<int>(Socket.impl().socket->socketDescriptor()), POLLIN, 0};
+  pollfd p{static_cast<int>(tk::Private(&Socket).socket->socketDescriptor()), POLLIN, 0};
   return ::poll(&p, 1, 5000) == 1;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/private_p.h"
 #include "toolkit/scktcomp.h"
 
 namespace tk::sockets {
