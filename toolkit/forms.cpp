@@ -266,10 +266,6 @@ void TApplication::Run() {
   Finalize();
 }
 
-void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 void TApplication::Finalize() {
   if (d->mainLoop) d->mainLoop->quit();
   DestroyComponents();

@@ -13,7 +13,6 @@ enum TPosition : uint8_t { poDesigned, poScreenCenter };
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
 
 class TMainMenu;
@@ -101,8 +100,6 @@ class TApplication : public TComponent {
   // Shows the main form and runs the event loop until it closes; then frees every form (with
   // their components) and closes the windowing system.
   void Run();
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
   // Frees every form and closes the windowing system; Run ends with it.
   void Finalize();
 

@@ -46,9 +46,6 @@ void SetErrorBox(ErrorBoxFn Box) {
 void SetErrorBoxTitle(const std::string& T) {
   Title() = T;
 }
-const std::string& ErrorBoxTitle() {
-  return Title();
-}
 
 void ShowException(const std::exception_ptr& Error) {
   std::string message = MessageOf(Error);

@@ -309,12 +309,9 @@ struct TLabel::Impl : TControl::Impl {
   Impl() : TControl::Impl(new QLabel) { text()->setTextFormat(Qt::PlainText); }
 
   QLabel* text() const { return static_cast<QLabel*>(widget.data()); }
-  void Fit() {
-    if (autoSize) text()->resize(text()->sizeHint());
-  }
+  void Fit() { text()->resize(text()->sizeHint()); }
 
   std::string caption;
-  bool autoSize = true;
 };
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {
@@ -335,15 +332,6 @@ void TLabel::SetCaption(const std::string& Value) {
   label.caption = Value;
   label.text()->setText(tk::ToQString(Value));
   label.Fit();
-}
-
-bool TLabel::AutoSize() const {
-  return tk::Private(this).autoSize;
-}
-
-void TLabel::SetAutoSize(bool Value) {
-  tk::Private(this).autoSize = Value;
-  tk::Private(this).Fit();
 }
 
 void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

@@ -71,15 +71,13 @@ class TButton : public TControl {
   struct Impl;
 };
 
-// A text that takes no focus. With AutoSize (the default) it is exactly as large as its text.
+// A text that takes no focus, always exactly as large as its text.
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
 
   const std::string& Caption() const;
   void SetCaption(const std::string& Value);
-  bool AutoSize() const;
-  void SetAutoSize(bool Value);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
   struct Impl;
