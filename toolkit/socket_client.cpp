@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "toolkit/guard.h"
 #include "toolkit/scktcomp.h"
 #include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
@@ -21,7 +22,7 @@ struct TClientSocket::Impl {
   void Connect(const QHostAddress& Address);
   void Cancel();
   void Close(bool WithEvent, bool Graceful);
-  void Established();
+  void Announce();
   void ConnectFailed(int ErrorCode);
   int Failed(TErrorEvent Step, int ErrorCode);
 
@@ -32,7 +33,7 @@ struct TClientSocket::Impl {
   int lookupId = -1;
   std::string host;
   int32_t port = 0;
-  std::shared_ptr<char> alive = std::make_shared<char>();
+  tk::Lifetime lifetime;
 };
 
 TClientSocket::Impl::Impl(TClientSocket* Self)
@@ -40,13 +41,13 @@ TClientSocket::Impl::Impl(TClientSocket* Self)
   tk::Private(conn).events = {
       .Readable =
           [this] {
-            Dispatch([&] {
+            tk::Guarded([&] {
               if (self->OnRead) self->OnRead(self, conn);
             });
           },
       .PeerClosed = [this] { Close(true, true); },
       .Failed = [this](TErrorEvent Step, int Code) { return Failed(Step, Code); },
-      .Established = [this] { Established(); },
+      .Connected = [this] { Announce(); },
       .ConnectFailed = [this](int Code) { ConnectFailed(Code); },
   };
 }
@@ -59,7 +60,7 @@ TClientSocket::Impl::~Impl() {
 void TClientSocket::Impl::Start() {
   Cancel();  // an attempt still pending is replaced
   if (host.empty()) {
-    Dispatch([&] {
+    tk::Guarded([&] {
       if (self->OnDisconnect) self->OnDisconnect(self, conn);
     });
     ThrowSocketError(EDESTADDRREQ, "connect");
@@ -72,11 +73,11 @@ void TClientSocket::Impl::Start() {
   }
   state = State::LookingUp;
   unsigned id = attempt;
-  std::weak_ptr<char> life = alive;
+  const auto life = lifetime.Observe();
   int lookup = QHostInfo::lookupHost(
       name, QCoreApplication::instance(), [this, life, id](const QHostInfo& Info) {
         InSlot in;
-        if (life.expired() || id != attempt || state != State::LookingUp) return;
+        if (life.Ended() || id != attempt || state != State::LookingUp) return;
         lookupId = -1;
         for (const QHostAddress& address : Info.addresses()) {
           if (address.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -95,7 +96,7 @@ void TClientSocket::Impl::Connect(const QHostAddress& Address) {
   state = State::Connecting;
   auto* socket = new QTcpSocket;
   tk::Private(conn).Attach(socket, false);
-  socket->connectToHost(Address, static_cast<quint16>(static_cast<uint32_t>(port) & 0xFFFF));
+  socket->connectToHost(Address, TcpPort(port));
 }
 
 void TClientSocket::Impl::Cancel() {
@@ -111,14 +112,14 @@ void TClientSocket::Impl::Close(bool WithEvent, bool Graceful) {
   state = State::Idle;
   ++attempt;
   if (WithEvent)
-    Dispatch([&] {
+    tk::Guarded([&] {
       if (self->OnDisconnect) self->OnDisconnect(self, conn);
     });
 }
 
-void TClientSocket::Impl::Established() {
+void TClientSocket::Impl::Announce() {
   state = State::Connected;
-  Dispatch([&] {
+  tk::Guarded([&] {
     if (self->OnConnect) self->OnConnect(self, conn);
   });
 }
@@ -127,7 +128,7 @@ void TClientSocket::Impl::ConnectFailed(int ErrorCode) {
   tk::Private(conn).Release(false);
   state = State::Idle;
   int code = ErrorCode;
-  Dispatch([&] {
+  tk::Guarded([&] {
     if (self->OnError) self->OnError(self, conn, TErrorEvent::eeConnect, code);
   });
   if (code != 0) ShowSocketError(code, "connect");
@@ -136,12 +137,12 @@ void TClientSocket::Impl::ConnectFailed(int ErrorCode) {
 int TClientSocket::Impl::Failed(TErrorEvent Step, int ErrorCode) {
   int code = ErrorCode;
   unsigned id = attempt;
-  std::weak_ptr<char> life = alive;
-  Dispatch([&] {
+  const auto life = lifetime.Observe();
+  tk::Guarded([&] {
     if (self->OnError) self->OnError(self, conn, Step, code);
   });
   // Closed right after the event, unless the handler has already done so.
-  if (!life.expired() && id == attempt && state == State::Connected) Close(true, false);
+  if (!life.Ended() && id == attempt && state == State::Connected) Close(true, false);
   return code;
 }
 

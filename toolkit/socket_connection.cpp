@@ -91,8 +91,8 @@ void DisposeQtObject(QObject* Object) {
     delete Object;
 }
 
-void Dispatch(const std::function<void()>& Handler) {
-  tk::Guarded(Handler);
+quint16 TcpPort(int32_t Port) {
+  return static_cast<quint16>(static_cast<uint32_t>(Port) & 0xFFFF);
 }
 
 SocketHold::SocketHold(TCustomWinSocket* Socket) : FSocket(Socket) {
@@ -127,19 +127,19 @@ void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
   // event loop; the rest waits in the system's buffer and comes with the next events.
   socket->setReadBufferSize(ReadChunk);
   established = false;
-  if (IsEstablished) Established();
+  if (IsEstablished) Opened();
   // Queued, so that handlers never run inside Qt's own socket code; events that were already
   // on their way when the socket was let go are dropped here.
-  std::weak_ptr<char> life = alive;
-  auto current = [this, life, Socket] { return !life.expired() && socket == Socket; };
+  const auto life = lifetime.Observe();
+  auto current = [this, life, Socket] { return !life.Ended() && socket == Socket; };
   QObject::connect(
       Socket, &QTcpSocket::connected, Socket,
       [this, current] {
         InSlot in;
         if (!current()) return;
         SocketHold hold(self);
-        Established();
-        if (events.Established) events.Established();
+        Opened();
+        if (events.Connected) events.Connected();
       },
       Qt::QueuedConnection);
   QObject::connect(
@@ -183,7 +183,7 @@ void TCustomWinSocket::Impl::Release(bool Graceful) {
     QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
 }
 
-void TCustomWinSocket::Impl::Established() {
+void TCustomWinSocket::Impl::Opened() {
   established = true;
   descriptor = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
   // Each send is a line that a person is waiting for.
@@ -272,12 +272,12 @@ std::string TCustomWinSocket::RemoteAddress() const {
 }
 
 void TCustomWinSocket::LookupRemoteHost(std::function<void(const std::string&)> Callback) {
-  std::weak_ptr<char> life = d->alive;
+  const auto life = d->lifetime.Observe();
   std::string address = RemoteAddress();
   auto answer = [life, Callback](const std::string& Name) {
     InSlot in;
-    if (life.expired() || !Callback) return;
-    Dispatch([&] { Callback(Name); });
+    if (life.Ended() || !Callback) return;
+    tk::Guarded([&] { Callback(Name); });
   };
   if (address.empty()) {
     QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/lifetime_p.h"
 #include "toolkit/private_p.h"
 #include "toolkit/scktcomp.h"
 
@@ -20,6 +21,8 @@ int ErrorCodeOf(QAbstractSocket::SocketError Error);
 // The text of the socket error raised for a failed step, e.g. on API "connect".
 std::string SocketErrorText(int ErrorCode, const char* Api);
 [[noreturn]] void ThrowSocketError(int ErrorCode, const char* Api);
+// The TCP port of a component's Port: its low 16 bits.
+quint16 TcpPort(int32_t Port);
 // Shows the socket error in the error box, as if a handler had raised it.
 void ShowSocketError(int ErrorCode, const char* Api);
 
@@ -33,9 +36,6 @@ class InSlot {
   InSlot& operator=(const InSlot&) = delete;
 };
 void DisposeQtObject(QObject* Object);
-
-// Calls a user's handler inside the guard: whatever it throws goes to the error box.
-void Dispatch(const std::function<void()>& Handler);
 
 // Keeps a connection alive while handlers run with it; a free asked for meanwhile happens when
 // the last hold ends, so the connection stays valid until every handler has returned.
@@ -65,7 +65,7 @@ struct TCustomWinSocket::Impl {
     // A step failed: the owner runs its error event, closes the connection with its disconnect
     // event and returns the ErrorCode that the handler left.
     std::function<int(TErrorEvent Step, int ErrorCode)> Failed;
-    std::function<void()> Established;                 // an outgoing connection completed
+    std::function<void()> Connected;                   // an outgoing connection completed
     std::function<void(int ErrorCode)> ConnectFailed;  // an outgoing attempt failed
   };
 
@@ -78,7 +78,8 @@ struct TCustomWinSocket::Impl {
   void Release(bool Graceful);
   bool Open() const { return socket && established; }
 
-  void Established();
+  // The connection is open: from here it sends and reads.
+  void Opened();
   void ReadyRead();
   // Qt has closed the socket, or is about to: the peer closed, aborted, or a step failed.
   void Lost(QAbstractSocket::SocketError Error);
@@ -92,5 +93,5 @@ struct TCustomWinSocket::Impl {
   bool established = false;
   int holds = 0;
   bool doomed = false;
-  std::shared_ptr<char> alive = std::make_shared<char>();
+  tk::Lifetime lifetime;
 };

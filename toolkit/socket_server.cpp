@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "toolkit/guard.h"
 #include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
@@ -30,10 +31,6 @@ class Listener : public QTcpServer {
   }
 };
 
-quint16 TcpPort(int32_t Port) {
-  return static_cast<quint16>(static_cast<uint32_t>(Port) & 0xFFFF);
-}
-
 }  // namespace
 
 struct TServerSocket::Impl {
@@ -53,7 +50,7 @@ struct TServerSocket::Impl {
   Listener* listener = nullptr;
   std::vector<TCustomWinSocket*> connections;  // in the order of acceptance
   int32_t port = 0;
-  std::shared_ptr<char> alive = std::make_shared<char>();
+  tk::Lifetime lifetime;
 };
 
 void TServerSocket::Impl::Open() {
@@ -93,37 +90,37 @@ void TServerSocket::Impl::Incoming(qintptr Handle) {
   tk::Private(s).events = {
       .Readable =
           [this, s] {
-            Dispatch([&] {
+            tk::Guarded([&] {
               if (self->OnClientRead) self->OnClientRead(self, s);
             });
           },
       .PeerClosed = [this, s] { Close(s, true, true); },
       .Failed = [this, s](TErrorEvent Step, int Code) { return Failed(s, Step, Code); },
-      .Established = {},
+      .Connected = {},
       .ConnectFailed = {},
   };
   tk::Private(s).Attach(qt, true);
   connections.push_back(s);
   // Announced from the event loop, ahead of anything the peer sends.
-  std::weak_ptr<char> life = tk::Private(s).alive;
+  const auto life = tk::Private(s).lifetime.Observe();
   QMetaObject::invokeMethod(
       qt,
       [this, s, life] {
         InSlot in;
-        if (!life.expired() && Listed(s)) Announce(s);
+        if (!life.Ended() && Listed(s)) Announce(s);
       },
       Qt::QueuedConnection);
 }
 
 void TServerSocket::Impl::Announce(TCustomWinSocket* Socket) {
   SocketHold hold(Socket);
-  std::weak_ptr<char> life = alive;
+  const auto life = lifetime.Observe();
   TServerSocket* server = self;
-  Dispatch([&] {
+  tk::Guarded([&] {
     if (server->OnClientConnect) server->OnClientConnect(server, Socket);
   });
-  if (life.expired() || !Listed(Socket)) return;
-  Dispatch([&] {
+  if (life.Ended() || !Listed(Socket)) return;
+  tk::Guarded([&] {
     if (server->OnAccept) server->OnAccept(server, Socket);
   });
 }
@@ -137,7 +134,7 @@ void TServerSocket::Impl::Close(TCustomWinSocket* Socket, bool WithEvent, bool G
   FreeSocket(Socket);  // once the handler below has returned
   TServerSocket* server = self;
   if (WithEvent) {
-    Dispatch([&] {
+    tk::Guarded([&] {
       if (server->OnClientDisconnect) server->OnClientDisconnect(server, Socket);
     });
   }
@@ -145,12 +142,12 @@ void TServerSocket::Impl::Close(TCustomWinSocket* Socket, bool WithEvent, bool G
 
 int TServerSocket::Impl::Failed(TCustomWinSocket* Socket, TErrorEvent Step, int ErrorCode) {
   int code = ErrorCode;
-  std::weak_ptr<char> life = alive;
+  const auto life = lifetime.Observe();
   TServerSocket* server = self;
   if (server->OnClientError) {
-    Dispatch([&] { server->OnClientError(server, Socket, Step, code); });
+    tk::Guarded([&] { server->OnClientError(server, Socket, Step, code); });
   }
-  if (!life.expired()) Close(Socket, true, false);
+  if (!life.Ended()) Close(Socket, true, false);
   return code;
 }
 
