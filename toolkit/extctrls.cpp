@@ -1,9 +1,14 @@
 #include "toolkit/extctrls.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <climits>
 
 #include "toolkit/control_p.h"
+#include "toolkit/guard.h"
+#include "toolkit/lifetime_p.h"
 
 namespace {
 
@@ -51,4 +56,73 @@ TBevelShape TBevel::Shape() const {
 void TBevel::SetShape(TBevelShape Value) {
   tk::Private(this).view()->shape = Value;
   tk::Private(this).view()->update();
+}
+
+// ---- TTimer
+
+struct TTimer::Impl {
+  explicit Impl(TTimer* Self) : self(Self) {
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [this] { Fire(); });
+  }
+
+  ~Impl() {
+    timer->stop();
+    // A timer freed by its own handler is still inside Qt's delivery of the timeout.
+    if (firing) {
+      QObject::disconnect(timer, nullptr, nullptr, nullptr);
+      timer->deleteLater();
+    } else {
+      delete timer;
+    }
+  }
+
+  void Fire() {
+    if (!self->OnTimer) return;
+    const bool outer = !firing;
+    firing = true;
+    const auto life = lifetime.Observe();
+    tk::Guarded([this] { self->OnTimer(self); });
+    if (!life.Ended() && outer) firing = false;
+  }
+
+  // Runs the timer when it should run, from a whole interval on.
+  void Update() {
+    timer->stop();
+    if (enabled && interval > 0)
+      timer->start(static_cast<int>(std::min<uint32_t>(interval, INT_MAX)));
+  }
+
+  TTimer* self;
+  QTimer* timer = new QTimer;
+  bool enabled = true;
+  uint32_t interval = 1000;
+  bool firing = false;
+  tk::Lifetime lifetime;
+};
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>(this)) {
+  d->Update();
+}
+
+TTimer::~TTimer() = default;
+
+bool TTimer::Enabled() const {
+  return d->enabled;
+}
+
+void TTimer::SetEnabled(bool Value) {
+  if (Value == d->enabled) return;
+  d->enabled = Value;
+  d->Update();
+}
+
+uint32_t TTimer::Interval() const {
+  return d->interval;
+}
+
+void TTimer::SetInterval(uint32_t Value) {
+  if (Value == d->interval) return;
+  d->interval = Value;
+  d->Update();
 }
