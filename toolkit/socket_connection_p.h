@@ -37,6 +37,9 @@ class InSlot {
 };
 void DisposeQtObject(QObject* Object);
 
+// Bounds what one read event takes from a socket.
+void LimitReads(QTcpSocket* Socket);
+
 // Keeps a connection alive while handlers run with it; a free asked for meanwhile happens when
 // the last hold ends, so the connection stays valid until every handler has returned.
 class SocketHold {
@@ -65,21 +68,20 @@ struct TCustomWinSocket::Impl {
     // A step failed: the owner runs its error event, closes the connection with its disconnect
     // event and returns the ErrorCode that the handler left.
     std::function<int(TErrorEvent Step, int ErrorCode)> Failed;
-    std::function<void()> Connected;                   // an outgoing connection completed
-    std::function<void(int ErrorCode)> ConnectFailed;  // an outgoing attempt failed
   };
 
   ~Impl();
 
-  // Takes over a socket: connected, or with a connection attempt still to come.
-  void Attach(QTcpSocket* Socket, bool IsEstablished);
+  // Takes over a connected socket; from here the connection sends and reads.
+  void Attach(QTcpSocket* Socket);
+  // For a socket that connected a while before it was attached: reports, from the event loop,
+  // what it did meanwhile (data that came, a close) and its events did not tell.
+  void CatchUp();
   // Lets go of the socket: closes it (after what is queued has gone, when Graceful) and drops
   // every event that is still on its way. The connection then sends and reads nothing.
   void Release(bool Graceful);
-  bool Open() const { return socket && established; }
+  bool Open() const { return socket != nullptr; }
 
-  // The connection is open: from here it sends and reads.
-  void Opened();
   void ReadyRead();
   // Qt has closed the socket, or is about to: the peer closed, aborted, or a step failed.
   void Lost(QAbstractSocket::SocketError Error);
@@ -90,7 +92,6 @@ struct TCustomWinSocket::Impl {
   Events events;
   QTcpSocket* socket = nullptr;
   int descriptor = -1;  // our duplicate of the socket's descriptor
-  bool established = false;
   int holds = 0;
   bool doomed = false;
   tk::Lifetime lifetime;

@@ -57,7 +57,9 @@ void TServerSocket::Impl::Open() {
   auto* l = new Listener;
   l->Incoming = [this](qintptr Handle) { Incoming(Handle); };
   l->setListenBacklogSize(5);
-  if (!l->listen(QHostAddress::AnyIPv4, TcpPort(port))) {
+  // One dual-stack socket takes peers of both families; where the system has no IPv6, Qt's
+  // socket falls back to IPv4 alone.
+  if (!l->listen(QHostAddress::Any, TcpPort(port))) {
     QAbstractSocket::SocketError error = l->serverError();
     delete l;
     bool binding = error == QAbstractSocket::AddressInUseError ||
@@ -96,10 +98,8 @@ void TServerSocket::Impl::Incoming(qintptr Handle) {
           },
       .PeerClosed = [this, s] { Close(s, true, true); },
       .Failed = [this, s](TErrorEvent Step, int Code) { return Failed(s, Step, Code); },
-      .Connected = {},
-      .ConnectFailed = {},
   };
-  tk::Private(s).Attach(qt, true);
+  tk::Private(s).Attach(qt);
   connections.push_back(s);
   // Announced from the event loop, ahead of anything the peer sends.
   const auto life = tk::Private(s).lifetime.Observe();
