@@ -82,7 +82,10 @@ struct TTimer::Impl {
     const bool outer = !firing;
     firing = true;
     const auto life = lifetime.Observe();
-    tk::Guarded([this] { self->OnTimer(self); });
+    // A copy, so that a handler that frees its timer, and with it OnTimer, runs to its end.
+    const TNotifyEvent handler = self->OnTimer;
+    TTimer* sender = self;
+    tk::Guarded([&] { handler(sender); });
     if (!life.Ended() && outer) firing = false;
   }
 
