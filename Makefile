@@ -28,8 +28,7 @@ stress: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -L stress
 
 run: build
-	@if [ -x $(BUILD_DIR)/chat/nuvak ]; then $(BUILD_DIR)/chat/nuvak; \
-	else echo "nuvak is not built yet: the chat window does not exist so far."; fi
+	@$(BUILD_DIR)/chat/nuvak
 
 # Every fault stops its test; leaks count as faults, but for Qt's own (scripts/lsan.supp).
 test-asan: deps

@@ -1,9 +1,10 @@
 // From Enter in the chat window's input line to the bytes at a loopback peer, against a plain
 // ::send of the same bytes to the same kind of peer. The window runs in this process on Qt's
 // offscreen platform, driven through the test seam as its user drives it; it is connected in
-// client mode to a peer made of plain system sockets. Each timed step starts as Enter goes down
-// (the line is in the input line already) and ends when the peer's socket holds the whole
-// message. After the runs, one line gives the difference of the medians in microseconds.
+// client mode to a peer made of plain system sockets (the chat tests' raw peer). Each timed step
+// starts as Enter goes down (the line is in the input line already) and ends when the peer's socket
+// holds the whole message. After the runs, one line gives the difference of the medians in
+// microseconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "bench/loopback.h"
 #include "bench/ratio_main.h"
 #include "chat/main.h"
 #include "cipher/Blowfish.h"
 #include "dialogs/setup.h"
 #include "protocol/old_wire.h"
 #include "protocol/texts.h"
+#include "tests/chat/raw_peer.h"
 #include "toolkit/testing.h"
 
 using namespace proto;
@@ -44,21 +45,28 @@ double Seconds(TClock::duration Elapsed) {
   return std::chrono::duration<double>(Elapsed).count();
 }
 
+// Takes in what has arrived; true while the peer is still waiting for the rest of Size bytes.
+bool Waiting(rawpeer::Peer& Peer, std::size_t Size) {
+  Peer.Read();
+  return !Peer.Closed && Peer.Received.size() < Size;
+}
+
 // The chat window, connected in client mode to a peer of ours that has taken in the window's
 // join announcement.
 class TChatSide {
  public:
   TChatSide() {
+    const uint16_t port = Peer.Listen();
     Application->CreateForm(ChatForm);
     Form = ChatForm;
     Form->Show();
     tk::ProcessEvents();
     // The Client Setup dialog, filled in as its user does, then "&Connect!".
-    tk::SetModalHook([this](TForm* Dialog) {
+    tk::SetModalHook([port](TForm* Dialog) {
       auto* setup = dynamic_cast<Tsetupform*>(Dialog);
       if (!setup) return tk::CloseFromTitleBar(Dialog);
       setup->host->SetText("127.0.0.1");
-      setup->port->SetText(std::to_string(Peer.Port()));
+      setup->port->SetText(std::to_string(port));
       setup->passwd->SetText(Password);
       setup->nick->SetText(Nick);
       tk::Click(setup->Button1);
@@ -67,8 +75,7 @@ class TChatSide {
     tk::SetModalHook(nullptr);
     const std::string join = WireOf(JoinAnnouncement(Nick));
     Ready = tk::ProcessEventsUntil([&] {
-      return Peer.Accept() && Form->ClientSocket->Active() && Peer.Poll() &&
-             Peer.Received.size() >= join.size();
+      return Peer.Accept() && Form->ClientSocket->Active() && !Waiting(Peer, join.size());
     });
     Ready = Ready && Peer.Received == join;
     Peer.Received.clear();
@@ -82,7 +89,7 @@ class TChatSide {
   TChatSide(const TChatSide&) = delete;
   TChatSide& operator=(const TChatSide&) = delete;
 
-  bench::TLoopbackPeer Peer;
+  rawpeer::Peer Peer;
   TChatForm* Form = nullptr;
   bool Ready = false;
 };
@@ -94,13 +101,13 @@ void EnterToPeer(benchmark::State& State) {
   if (!Chat->Ready) return State.SkipWithError("the chat window did not connect to the peer");
   const std::string wire = WireOf(ChatLine(Nick, Text));
   TChatForm* form = Chat->Form;
-  bench::TLoopbackPeer& peer = Chat->Peer;
+  rawpeer::Peer& peer = Chat->Peer;
   for (auto _ : State) {
     form->Edit1->SetText(Text);
     const auto started = TClock::now();
     tk::KeyDown(form->Edit1, VK_RETURN);
     // Qt writes what it can at once; anything left goes out from the event loop.
-    while (peer.Poll() && peer.Received.size() < wire.size()) tk::ProcessEvents();
+    while (Waiting(peer, wire.size())) tk::ProcessEvents();
     State.SetIterationTime(Seconds(TClock::now() - started));
     if (peer.Received != wire) return State.SkipWithError("the peer got other bytes");
     peer.Received.clear();
@@ -109,15 +116,16 @@ void EnterToPeer(benchmark::State& State) {
 }
 
 void PlainSend(benchmark::State& State) {
-  bench::TLoopbackPeer peer;
-  bench::TPlainWriter writer(peer.Port());
+  rawpeer::Peer peer;
+  rawpeer::Peer writer;
+  writer.Connect(peer.Listen());
   while (!peer.Accept()) {
   }
   const std::string wire = WireOf(ChatLine(Nick, Text));
   for (auto _ : State) {
     const auto started = TClock::now();
-    writer.Send(wire);
-    while (peer.Poll() && peer.Received.size() < wire.size()) {
+    writer.Write(wire);
+    while (Waiting(peer, wire.size())) {
     }
     State.SetIterationTime(Seconds(TClock::now() - started));
     if (peer.Received != wire) return State.SkipWithError("the peer got other bytes");

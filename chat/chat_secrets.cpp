@@ -5,6 +5,7 @@
 
 std::string ChatPassword;
 std::string ChatNick;
+bool ChatSecureOnly = false;
 
 void ClearChatSecrets() {
   SecureClear(ChatPassword);

@@ -8,5 +8,8 @@ extern std::string ChatPassword;
 // The local user's nick, put into every message the local side sends. Empty at start.
 extern std::string ChatNick;
 
+// Refuse old peers: only the secure channel is spoken. Off at start.
+extern bool ChatSecureOnly;
+
 // Clears both values in a way that the compiler may not drop; the program calls it as it ends.
 void ClearChatSecrets();

@@ -4,6 +4,7 @@
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
 #include "protocol/old_wire.h"
+#include "toolkit/extctrls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/sysutils.h"
 
@@ -104,7 +105,20 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   blow->CipherMode = TCipherMode::ECB;
   blow->StringMode = TStringMode::smEncode;
 
+  // Wakes the protocol's connections whose waits are over (an old listener's answer, the
+  // handshake's limit, the listener's wait after failures).
+  Deadlines = new TTimer(this);
+  Deadlines->SetName("Deadlines");
+  Deadlines->SetInterval(DeadlineInterval);
+  Deadlines->SetEnabled(false);
+  Deadlines->OnTimer = [this](TObject*) { CheckDeadlines(); };
+
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+}
+
+TChatForm::~TChatForm() {
+  // Closing the window leaves every conversation on purpose: the clean close goes first.
+  LeaveAll();
 }
 
 void TChatForm::BuildMenu() {
@@ -125,32 +139,6 @@ void TChatForm::BuildMenu() {
 
 void TChatForm::Say(const std::string& Line) {
   Memo2->Lines()->Add(Line);
-}
-
-void TChatForm::Perform(TCustomWinSocket* Socket, const proto::TStep& Step) {
-  if (!Step.Lines.empty()) {
-    // One update for all the lines of a read, however many it completes.
-    Memo2->Lines()->BeginUpdate();
-    for (const auto& line : Step.Lines) Say(line.Text);
-    Memo2->Lines()->EndUpdate();
-  }
-  if (!Step.Send.empty()) Socket->SendText(Step.Send);
-}
-
-proto::TConnection& TChatForm::ConnectionOf(TCustomWinSocket* Socket, proto::TSide Side) {
-  if (proto::TConnection* connection = ConnectionOn(Socket)) return *connection;
-  return NewConnectionOn(Socket, Side, *blow);
-}
-
-void TChatForm::Receive(TCustomWinSocket* Socket, proto::TSide Side) {
-  Perform(Socket, ConnectionOf(Socket, Side).Receive(Socket->ReceiveText(), ChatPassword));
-}
-
-void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side) {
-  if (!ConnectionOn(Socket)) return;
-  Receive(Socket, Side);
-  Perform(Socket, ConnectionOf(Socket, Side).Ended());
-  DropConnectionOn(Socket);
 }
 
 void TChatForm::ShowStatus(const std::string& Text) {
@@ -200,12 +188,15 @@ void TChatForm::Listen() {
 }
 
 void TChatForm::StopListening() {
+  TServerWinSocket* listener = ServerSocket->Socket();
+  for (int i = 0; i < listener->ActiveConnections(); ++i) LeaveOn(listener->Connections(i));
   if (ServerSocket->Active()) ServerSocket->SetActive(false);
   FConversation = false;
 }
 
 void TChatForm::Client(TObject* /*Sender*/) {
   // Closes the connection, or cancels an attempt still pending: the dialog may change the host.
+  if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
   setupform = new Tsetupform(Application);
   setupform->server->SetTabVisible(false);
@@ -217,6 +208,7 @@ void TChatForm::Client(TObject* /*Sender*/) {
 }
 
 void TChatForm::Disconnect1Click(TObject* Sender) {
+  if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
   FileListenItemClick(Sender);
 }
@@ -233,7 +225,7 @@ void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift
   Say(line);
   if (TCustomWinSocket* destination = Destination()) {
     const proto::TSide side = ServerMode ? proto::TSide::Listener : proto::TSide::Connector;
-    Perform(destination, ConnectionOf(destination, side).SendLine(line, ChatPassword));
+    Perform(destination, ConnectionOf(destination, side).SendLine(line, ChatPassword, Now()));
   } else {
     Say("*** Not sent: not connected.");
   }
@@ -254,16 +246,17 @@ void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket*
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   ServerMode = true;
-  NewConnectionOn(Socket, proto::TSide::Listener, *blow);
+  proto::TConnection& connection = NewConnectionOn(Socket, proto::TSide::Listener, *blow,
+                                                   Socket->RemoteAddress(), Settings(), &FGate);
   TCustomWinSocket* first = ServerSocket->Socket()->Connections(0);
   if (Socket != first) {
     // Lines still go to the first peer, and so does the status.
     Say("*** " + Socket->RemoteAddress() + " connected as well; lines still go to " +
         PeerAddressOn(first) + ".");
-    return;
   }
-  Perform(first, ConnectionOf(first, proto::TSide::Listener).Open(ChatPassword, ChatNick));
-  ShowStatus("Connected to: " + Socket->RemoteAddress());
+  const std::weak_ptr<const void> life = LifeOn(Socket);
+  Perform(Socket, connection.Open(ChatPassword, ChatNick, Now()));
+  if (Socket == first && !life.expired()) ShowConnected(Socket);
 }
 
 void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
@@ -282,12 +275,20 @@ void TChatForm::ServerSocketClientError(TObject* /*Sender*/, TCustomWinSocket* S
 
 void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
   // Refused at once: it never took part.
-  if (!ConnectionOn(Socket)) return;
+  proto::TConnection* connection = ConnectionOn(Socket);
+  if (!connection) return;
+  const bool tookPart = connection->Kind() != proto::TChannelKind::Undecided;
   ReceiveRest(Socket, proto::TSide::Listener);
   TServerWinSocket* listener = ServerSocket->Socket();
   if (listener->ActiveConnections() > 0) {
     // Another peer left: the conversation goes on with the oldest one still open.
-    ShowStatus("Connected to: " + listener->Connections(0)->RemoteAddress());
+    ShowConnected(listener->Connections(0));
+    return;
+  }
+  if (!tookPart) {
+    // A connector that proved nothing ends no conversation: the window goes on listening.
+    FConversation = false;
+    ShowStatus("Listening...");
     return;
   }
   StopListening();
@@ -300,14 +301,18 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
 void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   FClientOpen = true;
   const unsigned connection = ++FClientConnection;
+  FClientHostName.clear();
   Perform(Socket,
-          NewConnectionOn(Socket, proto::TSide::Connector, *blow).Open(ChatPassword, ChatNick));
+          NewConnectionOn(Socket, proto::TSide::Connector, *blow, ClientSocket->Host(), Settings())
+              .Open(ChatPassword, ChatNick, Now()));
   // A send that failed has closed the connection already: no status claims it.
   if (!FClientOpen || FClientConnection != connection) return;
-  ShowStatus("Connected to: ");
+  ShowConnected(Socket);
   // The name comes later; show it only while this connection is still the one that is open.
   Socket->LookupRemoteHost([this, connection](const std::string& HostName) {
-    if (FClientOpen && FClientConnection == connection) ShowStatus("Connected to: " + HostName);
+    if (!FClientOpen || FClientConnection != connection) return;
+    FClientHostName = HostName;
+    ShowConnected(ClientSocket->Socket());
   });
 }
 

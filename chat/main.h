@@ -7,6 +7,7 @@
 #include "chat/chat_secrets.h"
 #include "cipher/Blowfish.h"
 #include "protocol/connection.h"
+#include "protocol/handshake_gate.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"
@@ -26,6 +27,7 @@ class TChatForm : public TForm {
   static constexpr const char* TooManyConnections = "more than 16 connections at once; closed.";
 
   explicit TChatForm(TComponent* AOwner);
+  ~TChatForm() override;
 
   TMainMenu* MainMenu;
   TStatusBar* StatusBar1;
@@ -41,6 +43,7 @@ class TChatForm : public TForm {
   TMenuItem* N2;
   TMenuItem* Disconnect2;
   TMenuItem* About1;
+  TTimer* Deadlines;
 
   void FileListenItemClick(TObject* Sender);
   void Client(TObject* Sender);
@@ -68,14 +71,31 @@ class TChatForm : public TForm {
   void BuildMenu();
   void Say(const std::string& Line);
   void ShowStatus(const std::string& Text);
-  // Shows the lines of a protocol step, then hands its bytes to Socket.
+  // How the window drives the protocol's connection objects (chat/chat_connections.cpp).
+  // Shows the lines of a protocol step, hands its bytes to Socket, then closes it if asked.
   void Perform(TCustomWinSocket* Socket, const proto::TStep& Step);
   // The protocol's object for Socket, made when the connection is first seen.
   proto::TConnection& ConnectionOf(TCustomWinSocket* Socket, proto::TSide Side);
-  // A read event: every byte that can be read now. At a close, also what still waits; the
-  // protocol's object goes with the connection.
+  proto::TConnectionSettings Settings() const;
+  static proto::TTime Now();
+  // A read event: every byte that can be read now. At a close, also what still waits and how
+  // the connection ended; the protocol's object goes with the connection.
   void Receive(TCustomWinSocket* Socket, proto::TSide Side);
   void ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side);
+  // Leaving on purpose: the clean close of a secure channel, before the connection closes.
+  void LeaveOn(TCustomWinSocket* Socket);
+  void LeaveAll();
+  // "Connected to: " and the peer, with the channel once it is chosen.
+  void ShowConnected(TCustomWinSocket* Socket);
+  // Runs the connections whose waits are over, and keeps the timer on while any waits.
+  void CheckDeadlines();
+  void WatchDeadlines();
+  static constexpr uint32_t DeadlineInterval = 100;  // ms
+
+  // The listener's rule for handshakes: one at a time, and a longer wait after each failure.
+  proto::THandshakeGate FGate;
+  // The client peer's name as the reverse lookup found it.
+  std::string FClientHostName;
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 

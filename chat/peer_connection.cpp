@@ -9,8 +9,9 @@
 namespace {
 
 struct TPeer {
-  TPeer(proto::TSide Side, TBlowfish& blow, std::string AAddress)
-      : Connection(Side, blow), Address(std::move(AAddress)) {}
+  TPeer(proto::TSide Side, TBlowfish& blow, const std::string& PeerName,
+        proto::TConnectionSettings Settings, proto::THandshakeGate* Gate, std::string AAddress)
+      : Connection(Side, blow, PeerName, Settings, Gate), Address(std::move(AAddress)) {}
   proto::TConnection Connection;
   std::string Address;
 };
@@ -25,8 +26,12 @@ TPeer* PeerOn(TCustomWinSocket* Socket) {
 
 }  // namespace
 
-proto::TConnection& NewConnectionOn(TCustomWinSocket* Socket, proto::TSide Side, TBlowfish& blow) {
-  auto peer = std::make_shared<TPeer>(Side, blow, Socket->RemoteAddress());
+proto::TConnection& NewConnectionOn(TCustomWinSocket* Socket, proto::TSide Side, TBlowfish& blow,
+                                    const std::string& PeerName,
+                                    proto::TConnectionSettings Settings,
+                                    proto::THandshakeGate* Gate) {
+  auto peer =
+      std::make_shared<TPeer>(Side, blow, PeerName, Settings, Gate, Socket->RemoteAddress());
   Socket->Data = peer;
   return peer->Connection;
 }
@@ -34,6 +39,11 @@ proto::TConnection& NewConnectionOn(TCustomWinSocket* Socket, proto::TSide Side,
 proto::TConnection* ConnectionOn(TCustomWinSocket* Socket) {
   TPeer* peer = PeerOn(Socket);
   return peer ? &peer->Connection : nullptr;
+}
+
+std::weak_ptr<const void> LifeOn(TCustomWinSocket* Socket) {
+  auto* handle = std::any_cast<TPeerHandle>(&Socket->Data);
+  return handle ? std::weak_ptr<const void>(*handle) : std::weak_ptr<const void>();
 }
 
 std::string PeerAddressOn(TCustomWinSocket* Socket) {

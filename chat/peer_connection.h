@@ -2,6 +2,7 @@
 // waits on one connection goes with it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "protocol/connection.h"
@@ -10,10 +11,17 @@ class TBlowfish;
 class TCustomWinSocket;
 
 // A fresh protocol connection on Socket, replacing any earlier one: the client's socket serves
-// one connection after another, and nothing may pass on from one to the next.
-proto::TConnection& NewConnectionOn(TCustomWinSocket* Socket, proto::TSide Side, TBlowfish& blow);
+// one connection after another, and nothing may pass on from one to the next. PeerName names
+// the other side in notes.
+proto::TConnection& NewConnectionOn(TCustomWinSocket* Socket, proto::TSide Side, TBlowfish& blow,
+                                    const std::string& PeerName,
+                                    proto::TConnectionSettings Settings,
+                                    proto::THandshakeGate* Gate = nullptr);
 // The protocol connection on Socket, or nullptr when none was made.
 proto::TConnection* ConnectionOn(TCustomWinSocket* Socket);
+// Expires when the protocol connection on Socket goes, with Socket or before it: a send that
+// fails may free the connection that it was called on.
+std::weak_ptr<const void> LifeOn(TCustomWinSocket* Socket);
 // The peer's address as it was when the connection was made, also once the connection is gone.
 std::string PeerAddressOn(TCustomWinSocket* Socket);
 // Drops the protocol connection on Socket.

@@ -18,6 +18,7 @@ struct TabControls {
   TEdit*& port;
   TLabel*& passwordLabel;
   TEdit*& password;
+  TCheckBox*& secureOnly;
   TButton*& button;
 };
 
@@ -42,7 +43,7 @@ TEdit* PlaceEdit(TComponent* owner, TTabSheet* sheet, const char* name, int top,
 }
 
 // Both tabs carry the same arrangement; the focus runs host, port, password, button, nick.
-void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[9],
+void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[10],
               const char* buttonCaption, TabControls c) {
   c.nickLabel = PlaceLabel(owner, sheet, names[0], 16, "Nick:");
   c.nick = PlaceEdit(owner, sheet, names[1], 32, "");
@@ -53,6 +54,13 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[9],
   c.passwordLabel = PlaceLabel(owner, sheet, names[6], 160, "Password:");
   c.password = PlaceEdit(owner, sheet, names[7], 176, "");
   c.password->SetPasswordChar('*');
+  c.secureOnly = new TCheckBox(owner);
+  c.secureOnly->SetName(names[9]);
+  c.secureOnly->SetParent(sheet);
+  c.secureOnly->SetBounds(24, 204, 121, 17);
+  c.secureOnly->SetCaption("Secure peers &only");
+  // Kept while the program runs, unlike the texts.
+  c.secureOnly->SetChecked(ChatSecureOnly);
   c.button = new TButton(owner);
   c.button->SetName(names[8]);
   c.button->SetParent(sheet);
@@ -62,8 +70,9 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[9],
   c.host->SetTabOrder(0);
   c.port->SetTabOrder(1);
   c.password->SetTabOrder(2);
-  c.button->SetTabOrder(3);
-  c.nick->SetTabOrder(4);
+  c.secureOnly->SetTabOrder(3);
+  c.button->SetTabOrder(4);
+  c.nick->SetTabOrder(5);
 }
 
 // Replaces a secret so that the old bytes do not linger in freed memory.
@@ -100,14 +109,16 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   client->SetCaption("client");
   client->SetPageControl(PageControl1);
 
-  static const char* const kServerNames[9] = {"Label7", "snick",  "Label4",  "shost",  "Label6",
-                                              "sport",  "Label5", "spasswd", "Button2"};
-  static const char* const kClientNames[9] = {"Label8", "nick",   "Label1", "host",   "Label2",
-                                              "port",   "Label3", "passwd", "Button1"};
+  static const char* const kServerNames[10] = {"Label7",  "snick",    "Label4", "shost",
+                                               "Label6",  "sport",    "Label5", "spasswd",
+                                               "Button2", "CheckBox2"};
+  static const char* const kClientNames[10] = {"Label8",  "nick",     "Label1", "host",
+                                               "Label2",  "port",     "Label3", "passwd",
+                                               "Button1", "CheckBox1"};
   PlaceTab(this, server, kServerNames, "&Listen",
-           {Label7, snick, Label4, shost, Label6, sport, Label5, spasswd, Button2});
+           {Label7, snick, Label4, shost, Label6, sport, Label5, spasswd, CheckBox2, Button2});
   PlaceTab(this, client, kClientNames, "&Connect!",
-           {Label8, nick, Label1, host, Label2, port, Label3, passwd, Button1});
+           {Label8, nick, Label1, host, Label2, port, Label3, passwd, CheckBox1, Button1});
   shost->SetEnabled(false);  // shown for symmetry, never read
   PageControl1->SetActivePage(client);
 
@@ -120,6 +131,7 @@ void Tsetupform::Button1Click(TObject* /*Sender*/) {
   ChatForm->ClientSocket->SetPort(StrToInt(port->Text()));
   AssignSecret(ChatPassword, passwd->Text());
   ChatNick = nick->Text();
+  ChatSecureOnly = CheckBox1->Checked();
   Close();
 }
 
@@ -127,6 +139,7 @@ void Tsetupform::Button2Click(TObject* /*Sender*/) {
   ChatForm->ServerSocket->SetPort(StrToInt(sport->Text()));
   AssignSecret(ChatPassword, spasswd->Text());
   ChatNick = snick->Text();
+  ChatSecureOnly = CheckBox2->Checked();
   Close();
 }
 

@@ -30,10 +30,15 @@ class Tsetupform : public TForm {
   TEdit* snick;
   TEdit* nick;
   TLabel* Label8;
+  // "Secure peers only", on each tab below the password.
+  TCheckBox* CheckBox1;
+  TCheckBox* CheckBox2;
 
-  // Connect: host, port, password and nick into the client socket and the shared values.
+  // Connect: host, port, password, nick and secure peers only into the client socket and the
+  // shared values.
   void Button1Click(TObject* Sender);
-  // Listen: port, password and nick into the listening socket and the shared values.
+  // Listen: port, password, nick and secure peers only into the listening socket and the shared
+  // values.
   void Button2Click(TObject* Sender);
   // Makes a new dialog with both tabs, shows it modally and frees it when the run ends.
   static void showform();

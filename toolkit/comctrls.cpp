@@ -39,8 +39,8 @@ void TStatusPanel::SetWidth(int Value) {
   if (d->relayout) d->relayout();
 }
 
-struct TStatusBar::BarImpl : TControl::Impl {
-  BarImpl() : Impl(new QWidget) {
+struct TStatusBar::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QWidget) {
     layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
@@ -51,7 +51,7 @@ struct TStatusBar::BarImpl : TControl::Impl {
   // Every panel keeps its width except the last, which takes the rest of the bar.
   void Relayout() {
     for (size_t i = 0; i < panels.size(); ++i) {
-      QLabel* label = panels[i]->impl().label;
+      QLabel* label = tk::Private(panels[i].get()).label;
       if (!label) continue;
       const bool last = i + 1 == panels.size();
       if (last) {
@@ -68,15 +68,11 @@ struct TStatusBar::BarImpl : TControl::Impl {
   std::vector<std::unique_ptr<TStatusPanel>> panels;
 };
 
-TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, std::make_unique<BarImpl>()) {}
+TStatusBar::TStatusBar(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {}
 TStatusBar::~TStatusBar() = default;
 
-TStatusBar::BarImpl& TStatusBar::bar() const {
-  return static_cast<BarImpl&>(impl());
-}
-
 TStatusPanel* TStatusBar::AddPanel() {
-  BarImpl& b = bar();
+  Impl& b = tk::Private(this);
   auto pi = std::make_unique<TStatusPanel::Impl>();
   pi->label = new QLabel(b.widget);
   pi->label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -89,117 +85,110 @@ TStatusPanel* TStatusBar::AddPanel() {
 }
 
 int TStatusBar::PanelCount() const {
-  return static_cast<int>(bar().panels.size());
+  return static_cast<int>(tk::Private(this).panels.size());
 }
 
 TStatusPanel* TStatusBar::Panels(int Index) const {
   if (Index < 0 || Index >= PanelCount()) ThrowListIndexError(Index);
-  return bar().panels[static_cast<size_t>(Index)].get();
+  return tk::Private(this).panels[static_cast<size_t>(Index)].get();
 }
 
 // ---- TPageControl and TTabSheet
 
-struct TPageControl::PagesImpl : TControl::Impl {
-  PagesImpl() : Impl(new QTabWidget) { tabStop = true; }
+struct TPageControl::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QTabWidget) { tabStop = true; }
   QTabWidget* tabs() const { return static_cast<QTabWidget*>(widget.data()); }
 
   std::vector<TTabSheet*> sheets;  // in tab order
 };
 
-struct TTabSheet::SheetImpl : TControl::Impl {
-  SheetImpl() : Impl(new QWidget) { client = widget; }
+struct TTabSheet::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QWidget) { client = widget; }
 
   TPageControl* pageControl = nullptr;
   std::string caption;
   bool tabVisible = true;
 };
 
-TPageControl::TPageControl(TComponent* AOwner) : TControl(AOwner, std::make_unique<PagesImpl>()) {}
+TPageControl::TPageControl(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {}
 
 TPageControl::~TPageControl() {
-  for (TTabSheet* s : pages().sheets) s->sheet().pageControl = nullptr;
-}
-
-TPageControl::PagesImpl& TPageControl::pages() const {
-  return static_cast<PagesImpl&>(impl());
+  for (TTabSheet* s : tk::Private(this).sheets) tk::Private(s).pageControl = nullptr;
 }
 
 int TPageControl::PageCount() const {
-  return static_cast<int>(pages().sheets.size());
+  return static_cast<int>(tk::Private(this).sheets.size());
 }
 
 TTabSheet* TPageControl::Pages(int Index) const {
   if (Index < 0 || Index >= PageCount()) ThrowListIndexError(Index);
-  return pages().sheets[static_cast<size_t>(Index)];
+  return tk::Private(this).sheets[static_cast<size_t>(Index)];
 }
 
 TTabSheet* TPageControl::ActivePage() const {
-  const int index = pages().tabs()->currentIndex();
+  const int index = tk::Private(this).tabs()->currentIndex();
   if (index < 0 || index >= PageCount()) return nullptr;
-  return pages().sheets[static_cast<size_t>(index)];
+  return tk::Private(this).sheets[static_cast<size_t>(index)];
 }
 
 void TPageControl::SetActivePage(TTabSheet* Page) {
   if (!Page || Page->PageControl() != this) return;
-  pages().tabs()->setCurrentIndex(Page->PageIndex());
+  tk::Private(this).tabs()->setCurrentIndex(Page->PageIndex());
 }
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<SheetImpl>()) {
-  sheet().WatchClient();
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<Impl>()) {
+  tk::Private(this).WatchClient();
 }
 
 TTabSheet::~TTabSheet() {
   // Freeing the page (in TControl's destructor) takes its tab off the tab widget.
-  if (TPageControl* pc = sheet().pageControl) std::erase(pc->pages().sheets, this);
-}
-
-TTabSheet::SheetImpl& TTabSheet::sheet() const {
-  return static_cast<SheetImpl&>(impl());
+  if (TPageControl* pc = tk::Private(this).pageControl) std::erase(tk::Private(pc).sheets, this);
 }
 
 TPageControl* TTabSheet::PageControl() const {
-  return sheet().pageControl;
+  return tk::Private(this).pageControl;
 }
 
 void TTabSheet::SetPageControl(TPageControl* Value) {
-  SheetImpl& s = sheet();
+  Impl& s = tk::Private(this);
   if (s.pageControl == Value) return;
   if (TPageControl* old = s.pageControl) {
-    old->pages().tabs()->removeTab(PageIndex());
-    std::erase(old->pages().sheets, this);
+    tk::Private(old).tabs()->removeTab(PageIndex());
+    std::erase(tk::Private(old).sheets, this);
   }
   s.pageControl = Value;
   if (!Value) {
     s.widget->setParent(nullptr);
     return;
   }
-  Value->pages().sheets.push_back(this);
-  const int index = Value->pages().tabs()->addTab(s.widget, tk::ToQString(s.caption));
-  Value->pages().tabs()->setTabVisible(index, s.tabVisible);
+  tk::Private(Value).sheets.push_back(this);
+  const int index = tk::Private(Value).tabs()->addTab(s.widget, tk::ToQString(s.caption));
+  tk::Private(Value).tabs()->setTabVisible(index, s.tabVisible);
 }
 
 const std::string& TTabSheet::Caption() const {
-  return sheet().caption;
+  return tk::Private(this).caption;
 }
 
 void TTabSheet::SetCaption(const std::string& Value) {
-  sheet().caption = Value;
-  if (TPageControl* pc = sheet().pageControl)
-    pc->pages().tabs()->setTabText(PageIndex(), tk::ToQString(Value));
+  tk::Private(this).caption = Value;
+  if (TPageControl* pc = tk::Private(this).pageControl)
+    tk::Private(pc).tabs()->setTabText(PageIndex(), tk::ToQString(Value));
 }
 
 bool TTabSheet::TabVisible() const {
-  return sheet().tabVisible;
+  return tk::Private(this).tabVisible;
 }
 
 void TTabSheet::SetTabVisible(bool Value) {
-  sheet().tabVisible = Value;
-  if (TPageControl* pc = sheet().pageControl) pc->pages().tabs()->setTabVisible(PageIndex(), Value);
+  tk::Private(this).tabVisible = Value;
+  if (TPageControl* pc = tk::Private(this).pageControl)
+    tk::Private(pc).tabs()->setTabVisible(PageIndex(), Value);
 }
 
 int TTabSheet::PageIndex() const {
-  TPageControl* pc = sheet().pageControl;
+  TPageControl* pc = tk::Private(this).pageControl;
   if (!pc) return -1;
-  const auto& list = pc->pages().sheets;
+  const auto& list = tk::Private(pc).sheets;
   return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
 }

@@ -17,12 +17,13 @@ class TStatusPanel {
   int Width() const;
   void SetWidth(int Value);
 
+  // Made by the status bar alone.
   struct Impl;
   explicit TStatusPanel(std::unique_ptr<Impl> AImpl);
   ~TStatusPanel();
-  Impl& impl() const { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };
 
@@ -36,8 +37,7 @@ class TStatusBar : public TControl {
   int PanelCount() const;
   TStatusPanel* Panels(int Index) const;  // EListError for an index that is not in the list
 
-  struct BarImpl;
-  BarImpl& bar() const;
+  struct Impl;
 };
 
 class TTabSheet;
@@ -54,8 +54,7 @@ class TPageControl : public TControl {
   TTabSheet* ActivePage() const;
   void SetActivePage(TTabSheet* Page);
 
-  struct PagesImpl;
-  PagesImpl& pages() const;
+  struct Impl;
 };
 
 // One tab of a page control and the page that holds its controls.
@@ -76,6 +75,5 @@ class TTabSheet : public TWinControl {
   void SetTabVisible(bool Value);
   int PageIndex() const;
 
-  struct SheetImpl;
-  SheetImpl& sheet() const;
+  struct Impl;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/controls.h"
+#include "toolkit/private_p.h"
 
 struct TControl::Impl {
   explicit Impl(QWidget* AWidget);
@@ -45,7 +46,7 @@ TControl* ControlOf(const QWidget* Widget);
 
 template <class W>
 W* WidgetAs(const TControl* Control) {
-  return static_cast<W*>(Control->impl().widget.data());
+  return static_cast<W*>(tk::Private(Control).widget.data());
 }
 
 // Calls Fn on every event of Watched of the given type, for as long as Watched lives. Fn

@@ -24,7 +24,7 @@ TControl::Impl::Impl(QWidget* AWidget) : widget(AWidget) {}
 
 void TControl::Impl::AddChild(TControl* Child) {
   children.push_back(Child);
-  Impl& c = Child->impl();
+  Impl& c = tk::Private(Child);
   if (c.tabStop) {
     const size_t at = c.wantedTabOrder >= 0
                           ? std::min(static_cast<size_t>(c.wantedTabOrder), tabList.size())
@@ -43,7 +43,7 @@ void TControl::Impl::RemoveChild(TControl* Child) {
 void TControl::Impl::RechainTabOrder() {
   QWidget* previous = nullptr;
   for (TControl* c : tabList) {
-    QWidget* w = c->impl().widget;
+    QWidget* w = tk::Private(c).widget;
     if (!w) continue;
     if (previous) QWidget::setTabOrder(previous, w);
     previous = w;
@@ -58,7 +58,7 @@ void TControl::Impl::Realign() {
   auto aligned = [this](TAlign a) {
     std::vector<QWidget*> list;
     for (TControl* c : children)
-      if (c->impl().align == a && c->impl().widget) list.push_back(c->impl().widget);
+      if (tk::Private(c).align == a && tk::Private(c).widget) list.push_back(tk::Private(c).widget);
     return list;
   };
   QRect rest = client->rect();
@@ -94,7 +94,7 @@ TControl::TControl(TComponent* AOwner, std::unique_ptr<Impl> AImpl)
 
 TControl::~TControl() {
   DestroyComponents();
-  if (d->parent) d->parent->impl().RemoveChild(this);
+  if (d->parent) tk::Private(d->parent).RemoveChild(this);
   delete d->widget.data();
 }
 
@@ -104,12 +104,12 @@ TWinControl* TControl::Parent() const {
 
 void TControl::SetParent(TWinControl* AParent) {
   if (AParent == d->parent) return;
-  if (d->parent) d->parent->impl().RemoveChild(this);
+  if (d->parent) tk::Private(d->parent).RemoveChild(this);
   d->parent = AParent;
   if (!d->widget) return;
-  d->widget->setParent(AParent ? AParent->impl().client.data() : nullptr);
+  d->widget->setParent(AParent ? tk::Private(AParent).client.data() : nullptr);
   if (AParent) {
-    AParent->impl().AddChild(this);
+    tk::Private(AParent).AddChild(this);
     d->widget->setVisible(d->visible);
   }
 }
@@ -130,7 +130,7 @@ int TControl::Height() const {
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (!d->widget) return;
   d->widget->setGeometry(ALeft, ATop, AWidth, AHeight);
-  if (d->align != alNone && d->parent) d->parent->impl().Realign();
+  if (d->align != alNone && d->parent) tk::Private(d->parent).Realign();
 }
 
 TAlign TControl::Align() const {
@@ -139,7 +139,7 @@ TAlign TControl::Align() const {
 
 void TControl::SetAlign(TAlign Value) {
   d->align = Value;
-  if (d->parent) d->parent->impl().Realign();
+  if (d->parent) tk::Private(d->parent).Realign();
 }
 
 bool TControl::Visible() const {
@@ -162,7 +162,7 @@ void TControl::SetEnabled(bool Value) {
 int TControl::TabOrder() const {
   if (!d->tabStop) return -1;
   if (!d->parent) return std::max(d->wantedTabOrder, 0);
-  const auto& list = d->parent->impl().tabList;
+  const auto& list = tk::Private(d->parent).tabList;
   return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
@@ -170,24 +170,25 @@ void TControl::SetTabOrder(int Value) {
   if (!d->tabStop || Value < 0) return;
   d->wantedTabOrder = Value;
   if (!d->parent) return;
-  auto& list = d->parent->impl().tabList;
+  auto& list = tk::Private(d->parent).tabList;
   std::erase(list, this);
   const auto at = std::min(static_cast<size_t>(Value), list.size());
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
-  d->parent->impl().RechainTabOrder();
+  tk::Private(d->parent).RechainTabOrder();
 }
 
 TWinControl::~TWinControl() {
-  for (TControl* c : impl().children) c->impl().parent = nullptr;
-  impl().children.clear();
-  impl().tabList.clear();
+  Impl& holder = tk::Private(this);
+  for (TControl* c : holder.children) tk::Private(c).parent = nullptr;
+  holder.children.clear();
+  holder.tabList.clear();
 }
 
 int TWinControl::ControlCount() const {
-  return static_cast<int>(impl().children.size());
+  return static_cast<int>(tk::Private(this).children.size());
 }
 
 TControl* TWinControl::Controls(int Index) const {
   if (Index < 0 || Index >= ControlCount()) ThrowListIndexError(Index);
-  return impl().children[static_cast<size_t>(Index)];
+  return tk::Private(this).children[static_cast<size_t>(Index)];
 }

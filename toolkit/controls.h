@@ -53,13 +53,14 @@ class TControl : public TComponent {
   int TabOrder() const;
   void SetTabOrder(int Value);
 
+  // The Qt side; each kind of control extends it with an Impl of its own.
   struct Impl;
-  Impl& impl() const { return *d; }
 
  protected:
   TControl(TComponent* AOwner, std::unique_ptr<Impl> AImpl);
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };
 

@@ -3,26 +3,15 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
 
 #include "toolkit/forms_p.h"
 #include "toolkit/graphics_p.h"
 #include "toolkit/guard.h"
-#include "toolkit/menus.h"
 #include "toolkit/menus_p.h"
 #include "toolkit/sysutils.h"
 #include "toolkit/textcodec_p.h"
 
-namespace tk {
-
-std::function<void(TForm*)>& ModalHook() {
-  static std::function<void(TForm*)> hook;
-  return hook;
-}
-
-}  // namespace tk
-
-TForm::FormImpl::FormImpl() : Impl(new QWidget(nullptr, Qt::Window)) {
+TForm::Impl::Impl() : TControl::Impl(new QWidget(nullptr, Qt::Window)) {
   visible = false;
   layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +26,7 @@ TForm::FormImpl::FormImpl() : Impl(new QWidget(nullptr, Qt::Window)) {
   ApplyFlags();
 }
 
-void TForm::FormImpl::ApplyFlags() {
+void TForm::Impl::ApplyFlags() {
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (borderStyle != bsDialog) flags |= Qt::WindowMinimizeButtonHint;
@@ -46,11 +35,11 @@ void TForm::FormImpl::ApplyFlags() {
   if (shown) widget->show();
 }
 
-void TForm::FormImpl::ApplyFont() {
+void TForm::Impl::ApplyFont() {
   client->setFont(tk::ToQFont(font));
 }
 
-void TForm::FormImpl::ApplyPosition() {
+void TForm::Impl::ApplyPosition() {
   if (position == poDesigned) {
     widget->move(designedLeft, designedTop);
     return;
@@ -63,18 +52,18 @@ void TForm::FormImpl::ApplyPosition() {
   widget->move(frame.topLeft());
 }
 
-void TForm::FormImpl::Closed() {
+void TForm::Impl::Closed() {
   visible = false;
   if (modalLoop) {
     modalResult = mrCancel;
     modalLoop->quit();
-  } else if (Application->MainForm() == self && Application->impl().mainLoop) {
-    Application->impl().mainLoop->quit();
+  } else if (Application->MainForm() == self && tk::Private(Application).mainLoop) {
+    tk::Private(Application).mainLoop->quit();
   }
 }
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<FormImpl>()) {
-  FormImpl& f = form();
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<Impl>()) {
+  Impl& f = tk::Private(this);
   f.font.OnChange = [&f] { f.ApplyFont(); };
   f.ApplyFont();
   SetColor(clBtnFace);
@@ -89,73 +78,70 @@ TForm::~TForm() {
   // The controls go first, each with its own widget, so that freeing the window afterwards
   // finds no control widget left to free twice.
   DestroyComponents();
-  if (Application->impl().mainForm == this) Application->impl().mainForm = nullptr;
-}
-
-TForm::FormImpl& TForm::form() const {
-  return static_cast<FormImpl&>(impl());
+  if (tk::Private(Application).mainForm == this) tk::Private(Application).mainForm = nullptr;
 }
 
 const std::string& TForm::Caption() const {
-  return form().caption;
+  return tk::Private(this).caption;
 }
 
 void TForm::SetCaption(const std::string& Value) {
-  form().caption = Value;
-  form().window()->setWindowTitle(tk::ToQString(Value));
+  tk::Private(this).caption = Value;
+  tk::Private(this).window()->setWindowTitle(tk::ToQString(Value));
 }
 
 int TForm::ClientWidth() const {
-  return form().client->width();
+  return tk::Private(this).client->width();
 }
 int TForm::ClientHeight() const {
-  return form().client->height();
+  return tk::Private(this).client->height();
 }
 void TForm::SetClientWidth(int Value) {
-  form().client->setFixedWidth(Value);
+  tk::Private(this).client->setFixedWidth(Value);
 }
 void TForm::SetClientHeight(int Value) {
-  form().client->setFixedHeight(Value);
+  tk::Private(this).client->setFixedHeight(Value);
 }
 
 int TForm::Left() const {
-  return Visible() ? form().window()->x() : form().designedLeft;
+  return Visible() ? tk::Private(this).window()->x() : tk::Private(this).designedLeft;
 }
 int TForm::Top() const {
-  return Visible() ? form().window()->y() : form().designedTop;
+  return Visible() ? tk::Private(this).window()->y() : tk::Private(this).designedTop;
 }
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  form().designedLeft = ALeft;
-  form().designedTop = ATop;
+  tk::Private(this).designedLeft = ALeft;
+  tk::Private(this).designedTop = ATop;
   SetClientWidth(AWidth);
   SetClientHeight(AHeight);
-  if (Visible()) form().ApplyPosition();
+  if (Visible()) tk::Private(this).ApplyPosition();
 }
 
 TPosition TForm::Position() const {
-  return form().position;
+  return tk::Private(this).position;
 }
 void TForm::SetPosition(TPosition Value) {
-  form().position = Value;
+  tk::Private(this).position = Value;
 }
 
 TBorderStyle TForm::BorderStyle() const {
-  return form().borderStyle;
+  return tk::Private(this).borderStyle;
 }
 
 void TForm::SetBorderStyle(TBorderStyle Value) {
-  form().borderStyle = Value;
-  form().ApplyFlags();
+  tk::Private(this).borderStyle = Value;
+  tk::Private(this).ApplyFlags();
 }
 
 TColor TForm::Color() const {
-  return form().color;
+  return tk::Private(this).color;
 }
 
 void TForm::SetColor(TColor Value) {
-  form().color = Value;
-  for (QWidget* w : {form().window(), form().client.data()}) {
+  Impl& f = tk::Private(this);
+  f.color = Value;
+  for (QWidget* w : {f.window(), f.client.data()}) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, tk::ToQColor(Value));
     w->setPalette(p);
@@ -163,33 +149,38 @@ void TForm::SetColor(TColor Value) {
 }
 
 TFont* TForm::Font() {
-  return &form().font;
+  return &tk::Private(this).font;
 }
 
 TMainMenu* TForm::Menu() const {
-  return form().menu;
+  return tk::Private(this).menuBar ? tk::Private(this).menu : nullptr;
 }
 
 void TForm::SetMenu(TMainMenu* Value) {
-  FormImpl& f = form();
-  if (f.menu == Value) return;
-  if (f.menu) {
-    if (QMenuBar* old = f.menu->menuImpl().bar) {
-      f.layout->setMenuBar(nullptr);
-      old->setParent(nullptr);
-    }
+  Impl& f = tk::Private(this);
+  if (Menu() == Value) return;
+  if (QMenuBar* old = f.menuBar) {
+    f.layout->setMenuBar(nullptr);
+    old->setParent(nullptr);
   }
   f.menu = Value;
-  if (Value) {
-    QMenuBar* bar = Value->menuImpl().bar;
+  f.menuBar = Value ? tk::Private(Value).bar : nullptr;
+  if (QMenuBar* bar = f.menuBar) {
     bar->setParent(f.window());
     f.layout->setMenuBar(bar);
+    // The layout must not keep a bar that its menu has freed.
+    QVBoxLayout* layout = f.layout;
+    QObject::connect(bar, &QObject::destroyed, layout, [layout, bar] {
+      if (layout->menuBar() != bar) return;
+      layout->setMenuBar(nullptr);
+      layout->invalidate();  // the window shrinks to its client area
+    });
     bar->show();
   }
 }
 
 void TForm::Show() {
-  FormImpl& f = form();
+  Impl& f = tk::Private(this);
   f.visible = true;
   if (!f.window()->isVisible()) f.ApplyPosition();
   f.window()->show();
@@ -198,23 +189,21 @@ void TForm::Show() {
 }
 
 void TForm::Hide() {
-  form().visible = false;
-  form().window()->hide();
+  tk::Private(this).visible = false;
+  tk::Private(this).window()->hide();
 }
 
 TModalResult TForm::ShowModal() {
-  FormImpl& f = form();
+  Impl& f = tk::Private(this);
   if (f.modalLoop) throw Exception("The form is already shown modally");
   QWidget* window = f.window();
   window->hide();
   window->setWindowModality(Qt::ApplicationModal);
   f.modalResult = mrNone;
-  Show();
+  // The form counts as modal from the moment it shows.
   QEventLoop loop;
   f.modalLoop = &loop;
-  QTimer::singleShot(0, &loop, [this] {
-    if (auto& hook = tk::ModalHook()) tk::Guarded([&] { hook(this); });
-  });
+  Show();
   if (f.modalResult == mrNone) loop.exec(QEventLoop::DialogExec);
   f.modalLoop = nullptr;
   window->hide();
@@ -224,7 +213,7 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::Close() {
-  form().window()->close();
+  tk::Private(this).window()->close();
 }
 
 void TForm::DoCreate() {
@@ -275,10 +264,6 @@ void TApplication::Run() {
     d->mainLoop = nullptr;
   }
   Finalize();
-}
-
-void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TApplication::Finalize() {

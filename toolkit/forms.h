@@ -13,7 +13,6 @@ enum TPosition : uint8_t { poDesigned, poScreenCenter };
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
 
 class TMainMenu;
@@ -73,8 +72,7 @@ class TForm : public TWinControl {
   TNotifyEvent OnCreate;
   void DoCreate();
 
-  struct FormImpl;
-  FormImpl& form() const;
+  struct Impl;
 };
 
 // The application object: owns the forms and runs the event loop.
@@ -102,15 +100,13 @@ class TApplication : public TComponent {
   // Shows the main form and runs the event loop until it closes; then frees every form (with
   // their components) and closes the windowing system.
   void Run();
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
   // Frees every form and closes the windowing system; Run ends with it.
   void Finalize();
 
   struct Impl;
-  Impl& impl() const { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   void FormCreated(TForm* Form);
 
   std::unique_ptr<Impl> d;

@@ -3,16 +3,16 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <functional>
 #include <memory>
 
 #include "toolkit/control_p.h"
 #include "toolkit/forms.h"
 
-struct TForm::FormImpl : TControl::Impl {
-  FormImpl();
+struct TForm::Impl : TControl::Impl {
+  Impl();
 
   QWidget* window() const { return widget.data(); }
   void ApplyFlags();
@@ -29,7 +29,9 @@ struct TForm::FormImpl : TControl::Impl {
   TBorderStyle borderStyle = bsSingle;
   TColor color = clBtnFace;
   TFont font;
+  // The menu and its bar, which goes when the menu is freed: the form holds no menu after that.
   TMainMenu* menu = nullptr;
+  QPointer<QMenuBar> menuBar;
   QEventLoop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
 };
@@ -40,10 +42,3 @@ struct TApplication::Impl {
   TForm* mainForm = nullptr;
   QEventLoop* mainLoop = nullptr;
 };
-
-namespace tk {
-
-// Called in every modal run once its loop is running; see toolkit/testing.h.
-std::function<void(TForm*)>& ModalHook();
-
-}  // namespace tk

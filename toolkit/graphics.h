@@ -9,8 +9,6 @@
 // desktop's palette.
 using TColor = int32_t;
 
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clSilver = 0xC0C0C0;
 inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
 inline constexpr TColor clWindow = static_cast<TColor>(0x80000005);

@@ -49,9 +49,6 @@ ErrorBoxFn SetErrorBox(ErrorBoxFn Box) {
 void SetErrorBoxTitle(const std::string& T) {
   Title() = T;
 }
-const std::string& ErrorBoxTitle() {
-  return Title();
-}
 
 namespace {
 

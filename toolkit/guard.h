@@ -17,7 +17,6 @@ ErrorBoxFn SetErrorBox(ErrorBoxFn Box);
 
 // The title that the error box carries; TApplication keeps it in step with its Title.
 void SetErrorBoxTitle(const std::string& Title);
-const std::string& ErrorBoxTitle();
 
 // Shows the error box for an exception that escaped a handler.
 void ShowException(const std::exception_ptr& Error);

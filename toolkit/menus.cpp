@@ -1,6 +1,5 @@
 #include "toolkit/menus.h"
 
-#include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus_p.h"
 #include "toolkit/sysutils.h"
@@ -87,11 +86,10 @@ TMainMenu::TMainMenu(TComponent* AOwner)
     : TComponent(AOwner), d(std::make_unique<Impl>()), FItems(new TMenuItem(this)) {
   d->bar = new QMenuBar;
   d->bar->setNativeMenuBar(false);  // always in the window, above the client area
-  FItems->impl().bar = d->bar;
+  tk::Private(FItems).bar = d->bar;
 }
 
 TMainMenu::~TMainMenu() {
-  if (auto* form = dynamic_cast<TForm*>(Owner()); form && form->Menu() == this)
-    form->SetMenu(nullptr);
+  // A form that shows the bar notices it going.
   delete d->bar.data();
 }

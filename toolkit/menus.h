@@ -33,9 +33,9 @@ class TMenuItem : public TComponent {
   TNotifyEvent OnClick;
 
   struct Impl;
-  Impl& impl() const { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };
 
@@ -49,9 +49,9 @@ class TMainMenu : public TComponent {
   TMenuItem* Items() const { return FItems; }
 
   struct Impl;
-  Impl& menuImpl() const { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
   TMenuItem* FItems;
 };

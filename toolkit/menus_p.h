@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/menus.h"
+#include "toolkit/private_p.h"
 
 struct TMenuItem::Impl {
   QPointer<QAction> action;

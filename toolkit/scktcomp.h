@@ -52,7 +52,8 @@ class TCustomWinSocket : public TObject {
   // Closes the connection from our end once what is queued has gone; its owner reports the close
   // with its disconnect event, as for a peer that closed.
   void Close();
-  // The peer's IPv4 address in dotted form, or empty when not connected.
+  // The peer's address: an IPv4 one dotted, also when it reached a listener of both families; an
+  // IPv6 one in its plain text form ("::1"). Empty when not connected.
   std::string RemoteAddress() const;
   // Asks for the peer's host name by a reverse lookup that does not block; the callback gets the
   // name, or an empty text when there is none. It is not called once the connection is freed.
@@ -61,11 +62,12 @@ class TCustomWinSocket : public TObject {
   // Whatever its user keeps with the connection; freed with it.
   std::any Data;
 
+  // Made by the socket components alone.
   struct Impl;
   explicit TCustomWinSocket(std::unique_ptr<Impl> AImpl);
-  Impl& impl() { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };
 
@@ -88,8 +90,9 @@ class TServerSocket : public TComponent {
   ~TServerSocket() override;
 
   bool Active() const;
-  // True binds Port on all IPv4 addresses and listens (queue of 5); a failure raises ESocketError
-  // at once. False closes and frees every accepted connection without OnClientDisconnect.
+  // True binds Port on all addresses of both families, IPv4 and IPv6, and listens (queue of 5); a
+  // failure raises ESocketError at once. False closes and frees every accepted connection without
+  // OnClientDisconnect.
   void SetActive(bool Value);
   int32_t Port() const;
   // The low 16 bits are the TCP port. A different value while active raises ESocketError.
@@ -108,9 +111,9 @@ class TServerSocket : public TComponent {
   TSocketErrorEvent OnClientError;
 
   struct Impl;
-  Impl& impl() { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
   TServerWinSocket FSocket{*this};
 };
@@ -123,9 +126,11 @@ class TClientSocket : public TComponent {
 
   // True once the connection is established, until it closes.
   bool Active() const;
-  // True starts a connection attempt (an asynchronous lookup first) and replaces one that is
-  // pending; no host raises ESocketError at once. False closes the connection or cancels the
-  // pending attempt.
+  // True starts connecting and replaces a start that is pending; no host raises ESocketError at
+  // once. Host is an IPv4 address, an IPv6 one with or without brackets ("::1", "[::1]"), or a
+  // name, looked up without waiting. Its addresses are tried in the resolver's order: the next
+  // one when an attempt fails or after 250 ms without an answer, and the first to connect is
+  // the connection. False closes the connection or cancels the pending start.
   void SetActive(bool Value);
   const std::string& Host() const;
   void SetHost(const std::string& Value);  // a different value while active raises ESocketError
@@ -139,14 +144,14 @@ class TClientSocket : public TComponent {
   TSocketNotifyEvent OnConnect;
   TSocketNotifyEvent OnDisconnect;  // after a close, also one that SetActive(false) asked for
   TSocketNotifyEvent OnRead;
-  // eeConnect: the attempt failed (refused, or a name without an IPv4 address); no OnConnect and
-  // no OnDisconnect follow. eeDisconnect: the peer aborted; eeSend: a send failed. Both then
-  // close the connection with OnDisconnect.
+  // eeConnect: every address failed (ErrorCode is the last failure's), or the name has none; no
+  // OnConnect and no OnDisconnect follow. eeDisconnect: the peer aborted; eeSend: a send failed.
+  // Both then close the connection with OnDisconnect.
   TSocketErrorEvent OnError;
 
   struct Impl;
-  Impl& impl() { return *d; }
 
  private:
+  friend struct tk::PrivateAccess;
   std::unique_ptr<Impl> d;
 };

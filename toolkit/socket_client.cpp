@@ -1,133 +1,201 @@
-// The connector: an asynchronous name lookup, then one outgoing connection.
+// The connector: an asynchronous name lookup, then a race of attempts over the addresses found.
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
+#include "toolkit/guard.h"
 #include "toolkit/scktcomp.h"
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_client_p.h"
+#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
+
+namespace tk::sockets {
+
+int SystemLookup(const QString& Name, std::function<void(const QHostInfo&)> Done) {
+  return QHostInfo::lookupHost(Name, QCoreApplication::instance(), std::move(Done));
+}
+
+}  // namespace tk::sockets
 
 using namespace tk::sockets;
 
-struct TClientSocket::Impl {
-  enum class State { Idle, LookingUp, Connecting, Connected };
+namespace {
 
-  explicit Impl(TClientSocket* Self);
-  ~Impl();
+// A Host that is an address itself: IPv4, or IPv6 with or without the brackets that URLs put
+// around it.
+std::optional<QHostAddress> LiteralOf(const std::string& Host) {
+  QString text = QString::fromStdString(Host);
+  const bool bracketed = text.size() > 2 && text.front() == u'[' && text.back() == u']';
+  if (bracketed) text = text.mid(1, text.size() - 2);
+  QHostAddress address;
+  if (!address.setAddress(text)) return std::nullopt;
+  if (bracketed && address.protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+  return address;
+}
 
-  void Start();
-  void Connect(const QHostAddress& Address);
-  void Cancel();
-  void Close(bool WithEvent, bool Graceful);
-  void Established();
-  void ConnectFailed(int ErrorCode);
-  int Failed(TErrorEvent Step, int ErrorCode);
-
-  TClientSocket* self;
-  TCustomWinSocket* conn;
-  State state = State::Idle;
-  unsigned attempt = 0;  // a result for an earlier attempt is dropped
-  int lookupId = -1;
-  std::string host;
-  int32_t port = 0;
-  std::shared_ptr<char> alive = std::make_shared<char>();
-};
+}  // namespace
 
 TClientSocket::Impl::Impl(TClientSocket* Self)
     : self(Self), conn(new TCustomWinSocket(std::make_unique<TCustomWinSocket::Impl>())) {
-  conn->impl().events = {
+  tk::Private(conn).events = {
       .Readable =
           [this] {
-            Dispatch([&] {
+            tk::Guarded([&] {
               if (self->OnRead) self->OnRead(self, conn);
             });
           },
       .PeerClosed = [this] { Close(true, true); },
       .Failed = [this](TErrorEvent Step, int Code) { return Failed(Step, Code); },
-      .Established = [this] { Established(); },
-      .ConnectFailed = [this](int Code) { ConnectFailed(Code); },
   };
+  nextAttempt.setSingleShot(true);
+  nextAttempt.setTimerType(Qt::PreciseTimer);
+  nextAttempt.setInterval(NextAttemptDelayMs);
+  QObject::connect(&nextAttempt, &QTimer::timeout, &nextAttempt, [this] {
+    InSlot in;
+    if (state == State::Connecting) StartNext();
+  });
 }
 
 TClientSocket::Impl::~Impl() {
   if (lookupId != -1) QHostInfo::abortHostLookup(lookupId);
+  DropAttempts();
   FreeSocket(conn);
 }
 
 void TClientSocket::Impl::Start() {
   Cancel();  // an attempt still pending is replaced
   if (host.empty()) {
-    Dispatch([&] {
+    tk::Guarded([&] {
       if (self->OnDisconnect) self->OnDisconnect(self, conn);
     });
     ThrowSocketError(EDESTADDRREQ, "connect");
   }
-  QString name = QString::fromStdString(host);
-  QHostAddress literal;
-  if (literal.setAddress(name) && literal.protocol() == QAbstractSocket::IPv4Protocol) {
-    Connect(literal);
+  if (auto literal = LiteralOf(host)) {
+    Race({*literal});
     return;
   }
   state = State::LookingUp;
   unsigned id = attempt;
-  std::weak_ptr<char> life = alive;
-  int lookup = QHostInfo::lookupHost(
-      name, QCoreApplication::instance(), [this, life, id](const QHostInfo& Info) {
-        InSlot in;
-        if (life.expired() || id != attempt || state != State::LookingUp) return;
-        lookupId = -1;
-        for (const QHostAddress& address : Info.addresses()) {
-          if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            Connect(address);
-            return;
-          }
-        }
-        // A name without an IPv4 address is a failed connect step, never a try at 0.0.0.0.
-        state = State::Idle;
-        ConnectFailed(ErrorCodeOf(QAbstractSocket::HostNotFoundError));
-      });
+  const auto life = lifetime.Observe();
+  int lookup = this->lookup(QString::fromStdString(host), [this, life, id](const QHostInfo& Info) {
+    InSlot in;
+    if (life.Ended() || id != attempt || state != State::LookingUp) return;
+    lookupId = -1;
+    // A name without an address is a failed connect step, never a try at 0.0.0.0.
+    if (Info.addresses().isEmpty()) {
+      state = State::Idle;
+      ConnectFailed(ErrorCodeOf(QAbstractSocket::HostNotFoundError));
+      return;
+    }
+    Race(Info.addresses());
+  });
   if (state == State::LookingUp && id == attempt) lookupId = lookup;
 }
 
-void TClientSocket::Impl::Connect(const QHostAddress& Address) {
+void TClientSocket::Impl::Race(const QList<QHostAddress>& Addresses) {
   state = State::Connecting;
+  addresses = Addresses;
+  lastError = 0;
+  StartNext();
+}
+
+void TClientSocket::Impl::StartNext() {
+  nextAttempt.stop();
+  if (addresses.isEmpty()) return;
+  const QHostAddress address = addresses.takeFirst();
   auto* socket = new QTcpSocket;
-  conn->impl().Attach(socket, false);
-  socket->connectToHost(Address, static_cast<quint16>(static_cast<uint32_t>(port) & 0xFFFF));
+  LimitReads(socket);
+  attempts.push_back(socket);
+  // Queued, as every socket event: a failure that connectToHost meets at once comes from the
+  // event loop too.
+  const auto life = lifetime.Observe();
+  QObject::connect(
+      socket, &QTcpSocket::connected, socket,
+      [this, life, socket] {
+        InSlot in;
+        if (!life.Ended() && Pending(socket)) Won(socket);
+      },
+      Qt::QueuedConnection);
+  QObject::connect(
+      socket, &QTcpSocket::errorOccurred, socket,
+      [this, life, socket](QAbstractSocket::SocketError Error) {
+        InSlot in;
+        if (!life.Ended() && Pending(socket)) AttemptFailed(socket, Error);
+      },
+      Qt::QueuedConnection);
+  socket->connectToHost(address, TcpPort(port));
+  if (!addresses.isEmpty()) nextAttempt.start();
+}
+
+bool TClientSocket::Impl::Pending(QTcpSocket* Attempt) const {
+  return std::find(attempts.begin(), attempts.end(), Attempt) != attempts.end();
+}
+
+void TClientSocket::Impl::AttemptFailed(QTcpSocket* Attempt, QAbstractSocket::SocketError Error) {
+  std::erase(attempts, Attempt);
+  Attempt->disconnect();
+  Attempt->abort();
+  DisposeQtObject(Attempt);
+  lastError = ErrorCodeOf(Error);
+  if (!addresses.isEmpty()) {
+    StartNext();
+  } else if (attempts.empty()) {
+    state = State::Idle;
+    ConnectFailed(lastError);
+  }
+}
+
+void TClientSocket::Impl::Won(QTcpSocket* Attempt) {
+  std::erase(attempts, Attempt);
+  Attempt->disconnect();
+  DropAttempts();
+  addresses.clear();
+  state = State::Connected;
+  tk::Private(conn).Attach(Attempt);
+  tk::Private(conn).CatchUp();
+  SocketHold hold(conn);
+  tk::Guarded([&] {
+    if (self->OnConnect) self->OnConnect(self, conn);
+  });
+}
+
+void TClientSocket::Impl::DropAttempts() {
+  nextAttempt.stop();
+  std::vector<QTcpSocket*> dropped;
+  dropped.swap(attempts);
+  for (QTcpSocket* socket : dropped) {
+    socket->disconnect();
+    socket->abort();
+    DisposeQtObject(socket);
+  }
 }
 
 void TClientSocket::Impl::Cancel() {
   if (lookupId != -1) QHostInfo::abortHostLookup(lookupId);
   lookupId = -1;
-  if (state == State::Connecting) conn->impl().Release(false);
+  DropAttempts();
+  addresses.clear();
   state = State::Idle;
   ++attempt;
 }
 
 void TClientSocket::Impl::Close(bool WithEvent, bool Graceful) {
-  conn->impl().Release(Graceful);
+  tk::Private(conn).Release(Graceful);
   state = State::Idle;
   ++attempt;
   if (WithEvent)
-    Dispatch([&] {
+    tk::Guarded([&] {
       if (self->OnDisconnect) self->OnDisconnect(self, conn);
     });
 }
 
-void TClientSocket::Impl::Established() {
-  state = State::Connected;
-  Dispatch([&] {
-    if (self->OnConnect) self->OnConnect(self, conn);
-  });
-}
-
 void TClientSocket::Impl::ConnectFailed(int ErrorCode) {
-  conn->impl().Release(false);
-  state = State::Idle;
   int code = ErrorCode;
-  Dispatch([&] {
+  tk::Guarded([&] {
     if (self->OnError) self->OnError(self, conn, TErrorEvent::eeConnect, code);
   });
   if (code != 0) ShowSocketError(code, "connect");
@@ -136,12 +204,12 @@ void TClientSocket::Impl::ConnectFailed(int ErrorCode) {
 int TClientSocket::Impl::Failed(TErrorEvent Step, int ErrorCode) {
   int code = ErrorCode;
   unsigned id = attempt;
-  std::weak_ptr<char> life = alive;
-  Dispatch([&] {
+  const auto life = lifetime.Observe();
+  tk::Guarded([&] {
     if (self->OnError) self->OnError(self, conn, Step, code);
   });
   // Closed right after the event, unless the handler has already done so.
-  if (!life.expired() && id == attempt && state == State::Connected) Close(true, false);
+  if (!life.Ended() && id == attempt && state == State::Connected) Close(true, false);
   return code;
 }
 

@@ -1,4 +1,4 @@
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -91,21 +91,27 @@ void DisposeQtObject(QObject* Object) {
     delete Object;
 }
 
-void Dispatch(const std::function<void()>& Handler) {
-  tk::Guarded(Handler);
+quint16 TcpPort(int32_t Port) {
+  return static_cast<quint16>(static_cast<uint32_t>(Port) & 0xFFFF);
+}
+
+void LimitReads(QTcpSocket* Socket) {
+  // One read event takes at most 16 KiB, so that a peer that floods us cannot hold the
+  // event loop; the rest waits in the system's buffer and comes with the next events.
+  Socket->setReadBufferSize(ReadChunk);
 }
 
 SocketHold::SocketHold(TCustomWinSocket* Socket) : FSocket(Socket) {
-  ++FSocket->impl().holds;
+  ++tk::Private(FSocket).holds;
 }
 
 SocketHold::~SocketHold() {
-  auto& d = FSocket->impl();
+  auto& d = tk::Private(FSocket);
   if (--d.holds == 0 && d.doomed) delete FSocket;
 }
 
 void FreeSocket(TCustomWinSocket* Socket) {
-  auto& d = Socket->impl();
+  auto& d = tk::Private(Socket);
   d.Release(true);
   if (d.holds > 0)
     d.doomed = true;
@@ -121,27 +127,16 @@ TCustomWinSocket::Impl::~Impl() {
   Release(true);
 }
 
-void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
+void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket) {
   socket = Socket;
-  // One read event takes at most 16 KiB, so that a peer that floods us cannot hold the
-  // event loop; the rest waits in the system's buffer and comes with the next events.
-  socket->setReadBufferSize(ReadChunk);
-  established = false;
-  if (IsEstablished) Established();
+  LimitReads(socket);
+  descriptor = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+  // Each send is a line that a person is waiting for.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   // Queued, so that handlers never run inside Qt's own socket code; events that were already
   // on their way when the socket was let go are dropped here.
-  std::weak_ptr<char> life = alive;
-  auto current = [this, life, Socket] { return !life.expired() && socket == Socket; };
-  QObject::connect(
-      Socket, &QTcpSocket::connected, Socket,
-      [this, current] {
-        InSlot in;
-        if (!current()) return;
-        SocketHold hold(self);
-        Established();
-        if (events.Established) events.Established();
-      },
-      Qt::QueuedConnection);
+  const auto life = lifetime.Observe();
+  auto current = [this, life, Socket] { return !life.Ended() && socket == Socket; };
   QObject::connect(
       Socket, &QTcpSocket::readyRead, Socket,
       [this, current] {
@@ -160,7 +155,23 @@ void TCustomWinSocket::Impl::Attach(QTcpSocket* Socket, bool IsEstablished) {
       Socket, &QTcpSocket::disconnected, Socket,
       [this, current] {
         InSlot in;
-        if (current() && established) Lost(QAbstractSocket::RemoteHostClosedError);
+        if (current()) Lost(QAbstractSocket::RemoteHostClosedError);
+      },
+      Qt::QueuedConnection);
+}
+
+void TCustomWinSocket::Impl::CatchUp() {
+  const auto life = lifetime.Observe();
+  QTcpSocket* s = socket;
+  QMetaObject::invokeMethod(
+      s,
+      [this, life, s] {
+        InSlot in;
+        if (life.Ended() || socket != s) return;
+        if (s->state() != QAbstractSocket::ConnectedState)
+          Lost(QAbstractSocket::RemoteHostClosedError);
+        else
+          ReadyRead();
       },
       Qt::QueuedConnection);
 }
@@ -170,7 +181,6 @@ void TCustomWinSocket::Impl::Release(bool Graceful) {
   descriptor = -1;
   QTcpSocket* s = socket;
   socket = nullptr;
-  established = false;
   if (!s) return;
   // A graceful close still sends what is queued; the socket goes once it has.
   if (Graceful && s->state() == QAbstractSocket::ConnectedState)
@@ -183,13 +193,6 @@ void TCustomWinSocket::Impl::Release(bool Graceful) {
     QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
 }
 
-void TCustomWinSocket::Impl::Established() {
-  established = true;
-  descriptor = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-  // Each send is a line that a person is waiting for.
-  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-}
-
 void TCustomWinSocket::Impl::ReadyRead() {
   if (!Open() || socket->bytesAvailable() <= 0) return;
   SocketHold hold(self);
@@ -198,10 +201,6 @@ void TCustomWinSocket::Impl::ReadyRead() {
 
 void TCustomWinSocket::Impl::Lost(QAbstractSocket::SocketError Error) {
   SocketHold hold(self);
-  if (!established) {
-    if (events.ConnectFailed) events.ConnectFailed(ErrorCodeOf(Error));
-    return;
-  }
   QTcpSocket* s = socket;
   // What arrived before the close is delivered before it.
   if (s->bytesAvailable() > 0 && events.Readable) {
@@ -287,12 +286,12 @@ std::string TCustomWinSocket::RemoteAddress() const {
 }
 
 void TCustomWinSocket::LookupRemoteHost(std::function<void(const std::string&)> Callback) {
-  std::weak_ptr<char> life = d->alive;
+  const auto life = d->lifetime.Observe();
   std::string address = RemoteAddress();
   auto answer = [life, Callback](const std::string& Name) {
     InSlot in;
-    if (life.expired() || !Callback) return;
-    Dispatch([&] { Callback(Name); });
+    if (life.Ended() || !Callback) return;
+    tk::Guarded([&] { Callback(Name); });
   };
   if (address.empty()) {
     QMetaObject::invokeMethod(

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "toolkit/socket_connection.h"
+#include "toolkit/guard.h"
+#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace tk::sockets;
@@ -29,10 +30,6 @@ class Listener : public QTcpServer {
     Incoming(Handle);
   }
 };
-
-quint16 TcpPort(int32_t Port) {
-  return static_cast<quint16>(static_cast<uint32_t>(Port) & 0xFFFF);
-}
 
 }  // namespace
 
@@ -53,14 +50,16 @@ struct TServerSocket::Impl {
   Listener* listener = nullptr;
   std::vector<TCustomWinSocket*> connections;  // in the order of acceptance
   int32_t port = 0;
-  std::shared_ptr<char> alive = std::make_shared<char>();
+  tk::Lifetime lifetime;
 };
 
 void TServerSocket::Impl::Open() {
   auto* l = new Listener;
   l->Incoming = [this](qintptr Handle) { Incoming(Handle); };
   l->setListenBacklogSize(5);
-  if (!l->listen(QHostAddress::AnyIPv4, TcpPort(port))) {
+  // One dual-stack socket takes peers of both families; where the system has no IPv6, Qt's
+  // socket falls back to IPv4 alone.
+  if (!l->listen(QHostAddress::Any, TcpPort(port))) {
     QAbstractSocket::SocketError error = l->serverError();
     delete l;
     bool binding = error == QAbstractSocket::AddressInUseError ||
@@ -90,40 +89,38 @@ void TServerSocket::Impl::Incoming(qintptr Handle) {
     return;
   }
   auto* s = new TCustomWinSocket(std::make_unique<TCustomWinSocket::Impl>());
-  s->impl().events = {
+  tk::Private(s).events = {
       .Readable =
           [this, s] {
-            Dispatch([&] {
+            tk::Guarded([&] {
               if (self->OnClientRead) self->OnClientRead(self, s);
             });
           },
       .PeerClosed = [this, s] { Close(s, true, true); },
       .Failed = [this, s](TErrorEvent Step, int Code) { return Failed(s, Step, Code); },
-      .Established = {},
-      .ConnectFailed = {},
   };
-  s->impl().Attach(qt, true);
+  tk::Private(s).Attach(qt);
   connections.push_back(s);
   // Announced from the event loop, ahead of anything the peer sends.
-  std::weak_ptr<char> life = s->impl().alive;
+  const auto life = tk::Private(s).lifetime.Observe();
   QMetaObject::invokeMethod(
       qt,
       [this, s, life] {
         InSlot in;
-        if (!life.expired() && Listed(s)) Announce(s);
+        if (!life.Ended() && Listed(s)) Announce(s);
       },
       Qt::QueuedConnection);
 }
 
 void TServerSocket::Impl::Announce(TCustomWinSocket* Socket) {
   SocketHold hold(Socket);
-  std::weak_ptr<char> life = alive;
+  const auto life = lifetime.Observe();
   TServerSocket* server = self;
-  Dispatch([&] {
+  tk::Guarded([&] {
     if (server->OnClientConnect) server->OnClientConnect(server, Socket);
   });
-  if (life.expired() || !Listed(Socket)) return;
-  Dispatch([&] {
+  if (life.Ended() || !Listed(Socket)) return;
+  tk::Guarded([&] {
     if (server->OnAccept) server->OnAccept(server, Socket);
   });
 }
@@ -133,11 +130,11 @@ void TServerSocket::Impl::Close(TCustomWinSocket* Socket, bool WithEvent, bool G
   if (it == connections.end()) return;
   connections.erase(it);
   SocketHold hold(Socket);
-  Socket->impl().Release(Graceful);
+  tk::Private(Socket).Release(Graceful);
   FreeSocket(Socket);  // once the handler below has returned
   TServerSocket* server = self;
   if (WithEvent) {
-    Dispatch([&] {
+    tk::Guarded([&] {
       if (server->OnClientDisconnect) server->OnClientDisconnect(server, Socket);
     });
   }
@@ -145,21 +142,21 @@ void TServerSocket::Impl::Close(TCustomWinSocket* Socket, bool WithEvent, bool G
 
 int TServerSocket::Impl::Failed(TCustomWinSocket* Socket, TErrorEvent Step, int ErrorCode) {
   int code = ErrorCode;
-  std::weak_ptr<char> life = alive;
+  const auto life = lifetime.Observe();
   TServerSocket* server = self;
   if (server->OnClientError) {
-    Dispatch([&] { server->OnClientError(server, Socket, Step, code); });
+    tk::Guarded([&] { server->OnClientError(server, Socket, Step, code); });
   }
-  if (!life.expired()) Close(Socket, true, false);
+  if (!life.Ended()) Close(Socket, true, false);
   return code;
 }
 
 int TServerWinSocket::ActiveConnections() const {
-  return static_cast<int>(FServer.impl().connections.size());
+  return static_cast<int>(tk::Private(&FServer).connections.size());
 }
 
 TCustomWinSocket* TServerWinSocket::Connections(int Index) const {
-  const auto& list = FServer.impl().connections;
+  const auto& list = tk::Private(&FServer).connections;
   if (Index < 0 || Index >= static_cast<int>(list.size())) ThrowListIndexError(Index);
   return list[static_cast<size_t>(Index)];
 }

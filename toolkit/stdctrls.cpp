@@ -1,5 +1,6 @@
 #include "toolkit/stdctrls.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,8 +106,8 @@ class MemoLines : public TStrings {
 
 }  // namespace
 
-struct TMemo::MemoImpl : TControl::Impl {
-  MemoImpl() : Impl(new QPlainTextEdit), lines(view()) {
+struct TMemo::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QPlainTextEdit), lines(view()) {
     tabStop = true;
     view()->setTabChangesFocus(true);
     view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -142,73 +143,71 @@ struct TMemo::MemoImpl : TControl::Impl {
   TColor color = clWindow;
 };
 
-TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<MemoImpl>()) {}
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {}
 TMemo::~TMemo() = default;
 
-TMemo::MemoImpl& TMemo::memo() const {
-  return static_cast<MemoImpl&>(impl());
-}
-
 TStrings* TMemo::Lines() {
-  return &memo().lines;
+  return &tk::Private(this).lines;
 }
 
 int TMemo::MaxLines() const {
-  return static_cast<int>(memo().lines.MaxLines());
+  return static_cast<int>(tk::Private(this).lines.MaxLines());
 }
 void TMemo::SetMaxLines(int Value) {
-  memo().lines.SetMaxLines(Value > 0 ? static_cast<std::size_t>(Value) : 0);
+  tk::Private(this).lines.SetMaxLines(Value > 0 ? static_cast<std::size_t>(Value) : 0);
 }
 
 bool TMemo::ReadOnly() const {
-  return memo().view()->isReadOnly();
+  return tk::Private(this).view()->isReadOnly();
 }
 void TMemo::SetReadOnly(bool Value) {
-  memo().view()->setReadOnly(Value);
+  tk::Private(this).view()->setReadOnly(Value);
 }
 
 TScrollStyle TMemo::ScrollBars() const {
-  return memo().scrollBars;
+  return tk::Private(this).scrollBars;
 }
 
 void TMemo::SetScrollBars(TScrollStyle Value) {
-  memo().scrollBars = Value;
-  memo().view()->setVerticalScrollBarPolicy(Value == ssVertical ? Qt::ScrollBarAlwaysOn
-                                                                : Qt::ScrollBarAlwaysOff);
+  tk::Private(this).scrollBars = Value;
+  tk::Private(this).view()->setVerticalScrollBarPolicy(
+      Value == ssVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 bool TMemo::WordWrap() const {
-  return memo().view()->lineWrapMode() == QPlainTextEdit::WidgetWidth;
+  return tk::Private(this).view()->lineWrapMode() == QPlainTextEdit::WidgetWidth;
 }
 
 void TMemo::SetWordWrap(bool Value) {
-  memo().view()->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  tk::Private(this).view()->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth
+                                                  : QPlainTextEdit::NoWrap);
 }
 
 TBorderStyle TMemo::BorderStyle() const {
-  return memo().borderStyle;
+  return tk::Private(this).borderStyle;
 }
 
 void TMemo::SetBorderStyle(TBorderStyle Value) {
-  memo().borderStyle = Value;
-  memo().view()->setFrameShape(Value == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+  tk::Private(this).borderStyle = Value;
+  tk::Private(this).view()->setFrameShape(Value == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
 }
 
 TColor TMemo::Color() const {
-  return memo().color;
+  return tk::Private(this).color;
 }
 
 void TMemo::SetColor(TColor Value) {
-  memo().color = Value;
-  QPalette p = memo().view()->palette();
+  Impl& memo = tk::Private(this);
+  memo.color = Value;
+  QPalette p = memo.view()->palette();
   p.setColor(QPalette::Base, tk::ToQColor(Value));
-  memo().view()->setPalette(p);
+  memo.view()->setPalette(p);
 }
 
 // ---- TEdit
 
-struct TEdit::EditImpl : TControl::Impl {
-  EditImpl() : Impl(new QLineEdit) {
+struct TEdit::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QLineEdit) {
     tabStop = true;
     line()->setMaxLength(std::numeric_limits<int>::max());
   }
@@ -222,8 +221,8 @@ struct TEdit::EditImpl : TControl::Impl {
   char passwordChar = 0;
 };
 
-TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, std::make_unique<EditImpl>()) {
-  QLineEdit* line = edit().line();
+TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {
+  QLineEdit* line = tk::Private(this).line();
   tk::OnEvent(line, QEvent::KeyPress, [this, line](QEvent* e) {
     if (!OnKeyDown || !line->isEnabled()) return false;
     auto* event = static_cast<QKeyEvent*>(e);
@@ -236,29 +235,27 @@ TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, std::make_unique<EditImpl>()
   });
 }
 
-TEdit::EditImpl& TEdit::edit() const {
-  return static_cast<EditImpl&>(impl());
-}
-
 std::string TEdit::Text() const {
-  const QString now = edit().line()->text();
-  if (now == edit().shown) return edit().bytes;
+  const Impl& edit = tk::Private(this);
+  const QString now = edit.line()->text();
+  if (now == edit.shown) return edit.bytes;
   return tk::FromQString(now);
 }
 
 void TEdit::SetText(const std::string& Value) {
-  edit().bytes = Value;
-  edit().shown = tk::ToQString(Value);
-  edit().line()->setText(edit().shown);
+  Impl& edit = tk::Private(this);
+  edit.bytes = Value;
+  edit.shown = tk::ToQString(Value);
+  edit.line()->setText(edit.shown);
 }
 
 char TEdit::PasswordChar() const {
-  return edit().passwordChar;
+  return tk::Private(this).passwordChar;
 }
 
 void TEdit::SetPasswordChar(char Value) {
-  edit().passwordChar = Value;
-  QLineEdit* line = edit().line();
+  tk::Private(this).passwordChar = Value;
+  QLineEdit* line = tk::Private(this).line();
   if (Value == 0) {
     line->setEchoMode(QLineEdit::Normal);
     line->setStyleSheet(QString());
@@ -272,8 +269,8 @@ void TEdit::SetPasswordChar(char Value) {
 
 // ---- TButton
 
-struct TButton::ButtonImpl : TControl::Impl {
-  ButtonImpl() : Impl(new QPushButton) {
+struct TButton::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QPushButton) {
     tabStop = true;
     push()->setAutoDefault(false);
     push()->setDefault(false);
@@ -284,8 +281,8 @@ struct TButton::ButtonImpl : TControl::Impl {
   std::string caption;
 };
 
-TButton::TButton(TComponent* AOwner) : TControl(AOwner, std::make_unique<ButtonImpl>()) {
-  QPushButton* push = button().push();
+TButton::TButton(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {
+  QPushButton* push = tk::Private(this).push();
   QObject::connect(push, &QPushButton::clicked, push, [this] {
     if (OnClick) tk::Guarded([this] { OnClick(this); });
   });
@@ -298,35 +295,57 @@ TButton::TButton(TComponent* AOwner) : TControl(AOwner, std::make_unique<ButtonI
   });
 }
 
-TButton::ButtonImpl& TButton::button() const {
-  return static_cast<ButtonImpl&>(impl());
-}
-
 const std::string& TButton::Caption() const {
-  return button().caption;
+  return tk::Private(this).caption;
 }
 
 void TButton::SetCaption(const std::string& Value) {
-  button().caption = Value;
-  button().push()->setText(tk::ToQString(Value));
+  tk::Private(this).caption = Value;
+  tk::Private(this).push()->setText(tk::ToQString(Value));
+}
+
+// ---- TCheckBox
+
+struct TCheckBox::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QCheckBox) { tabStop = true; }
+
+  QCheckBox* box() const { return static_cast<QCheckBox*>(widget.data()); }
+
+  std::string caption;
+};
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {}
+
+const std::string& TCheckBox::Caption() const {
+  return tk::Private(this).caption;
+}
+
+void TCheckBox::SetCaption(const std::string& Value) {
+  tk::Private(this).caption = Value;
+  tk::Private(this).box()->setText(tk::ToQString(Value));
+}
+
+bool TCheckBox::Checked() const {
+  return tk::Private(this).box()->isChecked();
+}
+
+void TCheckBox::SetChecked(bool Value) {
+  tk::Private(this).box()->setChecked(Value);
 }
 
 // ---- TLabel
 
-struct TLabel::LabelImpl : TControl::Impl {
-  LabelImpl() : Impl(new QLabel) { text()->setTextFormat(Qt::PlainText); }
+struct TLabel::Impl : TControl::Impl {
+  Impl() : TControl::Impl(new QLabel) { text()->setTextFormat(Qt::PlainText); }
 
   QLabel* text() const { return static_cast<QLabel*>(widget.data()); }
-  void Fit() {
-    if (autoSize) text()->resize(text()->sizeHint());
-  }
+  void Fit() { text()->resize(text()->sizeHint()); }
 
   std::string caption;
-  bool autoSize = true;
 };
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, std::make_unique<LabelImpl>()) {
-  LabelImpl& l = label();
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {
+  Impl& l = tk::Private(this);
   // The font arrives from the form when the label is placed, and may change later.
   tk::OnEvent(l.text(), QEvent::FontChange, [&l](QEvent*) {
     l.Fit();
@@ -334,30 +353,18 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, std::make_unique<LabelImpl
   });
 }
 
-TLabel::LabelImpl& TLabel::label() const {
-  return static_cast<LabelImpl&>(impl());
-}
-
 const std::string& TLabel::Caption() const {
-  return label().caption;
+  return tk::Private(this).caption;
 }
 
 void TLabel::SetCaption(const std::string& Value) {
-  label().caption = Value;
-  label().text()->setText(tk::ToQString(Value));
-  label().Fit();
-}
-
-bool TLabel::AutoSize() const {
-  return label().autoSize;
-}
-
-void TLabel::SetAutoSize(bool Value) {
-  label().autoSize = Value;
-  label().Fit();
+  Impl& label = tk::Private(this);
+  label.caption = Value;
+  label.text()->setText(tk::ToQString(Value));
+  label.Fit();
 }
 
 void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  label().Fit();
+  tk::Private(this).Fit();
 }

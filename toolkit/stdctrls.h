@@ -35,8 +35,7 @@ class TMemo : public TControl {
   TColor Color() const;
   void SetColor(TColor Value);
 
-  struct MemoImpl;
-  MemoImpl& memo() const;
+  struct Impl;
 };
 
 // A single-line edit without a length limit. Typed text comes out as UTF-8.
@@ -55,8 +54,7 @@ class TEdit : public TControl {
   // handles it.
   TKeyEvent OnKeyDown;
 
-  struct EditImpl;
-  EditImpl& edit() const;
+  struct Impl;
 };
 
 // A push button. The caption's & marks its access key (Alt+letter). It is never a default or
@@ -70,21 +68,31 @@ class TButton : public TControl {
 
   TNotifyEvent OnClick;
 
-  struct ButtonImpl;
-  ButtonImpl& button() const;
+  struct Impl;
 };
 
-// A text that takes no focus. With AutoSize (the default) it is exactly as large as its text.
+// A box that the user ticks or clears, with its caption beside it; the caption's & marks its
+// access key. Clicking it, or Space while it has the focus, changes its state.
+class TCheckBox : public TControl {
+ public:
+  explicit TCheckBox(TComponent* AOwner);
+
+  const std::string& Caption() const;
+  void SetCaption(const std::string& Value);
+  bool Checked() const;
+  void SetChecked(bool Value);
+
+  struct Impl;
+};
+
+// A text that takes no focus, always exactly as large as its text.
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
 
   const std::string& Caption() const;
   void SetCaption(const std::string& Value);
-  bool AutoSize() const;
-  void SetAutoSize(bool Value);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-  struct LabelImpl;
-  LabelImpl& label() const;
+  struct Impl;
 };

@@ -47,7 +47,7 @@ void Activate(QWidget* Widget) {
 }
 
 QWidget* WidgetOf(TControl* Control) {
-  QWidget* w = Control->impl().widget;
+  QWidget* w = tk::Private(Control).widget;
   if (dynamic_cast<TForm*>(Control)) {
     if (QWidget* focus = w->focusWidget()) return focus;
   }
@@ -60,6 +60,29 @@ Qt::Key KeyFor(char32_t c) {
   if (c >= 0x20 && c <= 0xFF) return static_cast<Qt::Key>(QChar::toUpper(c));
   return Qt::Key_unknown;
 }
+
+std::function<void(TForm*)>& Hook() {
+  static std::function<void(TForm*)> hook;
+  return hook;
+}
+
+// Sees every form that shows, and calls the hook for each one that shows modally, from the first
+// turn of its nested loop.
+class ModalWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::Show || !Watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(Watched);
+    auto* form = window->isWindow() ? dynamic_cast<TForm*>(ControlOf(window)) : nullptr;
+    if (!form || !IsModal(form)) return false;
+    QTimer::singleShot(0, window, [form] {
+      // A copy, so that a hook that replaces itself runs to its end.
+      const std::function<void(TForm*)> hook = Hook();
+      if (hook && IsModal(form)) Guarded([&] { hook(form); });
+    });
+    return false;
+  }
+};
 
 // The offscreen platform reports every window feature it lacks; those notes are only noise.
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -88,8 +111,16 @@ std::vector<ErrorBoxShown> TakeErrorBoxes() {
   return std::exchange(Recorded(), {});
 }
 
-void SetModalHook(std::function<void(TForm* Form)> Hook) {
-  ModalHook() = std::move(Hook);
+void SetModalHook(std::function<void(TForm* Form)> NewHook) {
+  static ModalWatch* watch = nullptr;
+  Hook() = std::move(NewHook);
+  if (Hook() && !watch) {
+    watch = new ModalWatch;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(watch);
+  } else if (!Hook() && watch) {
+    delete watch;  // also takes it off the application
+    watch = nullptr;
+  }
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& Done, int TimeoutMs) {
@@ -116,7 +147,7 @@ void Click(TButton* Button) {
 }
 
 void CloseFromTitleBar(TForm* Form) {
-  QWidget* window = Form->impl().widget;
+  QWidget* window = tk::Private(Form).widget;
   // The window system's close request goes to the native window, as the close box sends it.
   if (QWindow* handle = window->windowHandle()) {
     QCloseEvent event;
@@ -127,16 +158,16 @@ void CloseFromTitleBar(TForm* Form) {
 }
 
 void ChooseMenuItem(TMenuItem* Item) {
-  Item->impl().action->trigger();
+  tk::Private(Item).action->trigger();
 }
 
 void KeyDown(TControl* Control, TKey Key, TShiftState Shift) {
-  Activate(Control->impl().widget);
+  Activate(tk::Private(Control).widget);
   QTest::keyClick(WidgetOf(Control), ToQtKey(Key), ToModifiers(Shift));
 }
 
 void TypeText(TControl* Control, const std::string& Text) {
-  Activate(Control->impl().widget);
+  Activate(tk::Private(Control).widget);
   QWidget* target = WidgetOf(Control);
   for (char32_t c : DecodeBytes(Text)) {
     const QString text = QString::fromUcs4(&c, 1);
@@ -145,7 +176,7 @@ void TypeText(TControl* Control, const std::string& Text) {
 }
 
 void SetFocus(TControl* Control) {
-  QWidget* w = Control->impl().widget;
+  QWidget* w = tk::Private(Control).widget;
   Activate(w);
   w->setFocus(Qt::OtherFocusReason);
 }
@@ -169,7 +200,7 @@ std::string ShownText(TEdit* Edit) {
 }
 
 void SelectAllAndCopy(TControl* Control) {
-  QWidget* w = Control->impl().widget;
+  QWidget* w = tk::Private(Control).widget;
   Activate(w);
   QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
@@ -190,12 +221,12 @@ void ScrollMemoTo(TMemo* Memo, int Value) {
 }
 
 Rect ClientRect(TForm* Form) {
-  const QRect r = Form->form().client->geometry();
+  const QRect r = tk::Private(Form).client->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
 Rect WindowRect(TForm* Form) {
-  const QRect r = Form->form().window()->geometry();
+  const QRect r = tk::Private(Form).window()->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
@@ -205,14 +236,14 @@ Rect ScreenRect() {
 }
 
 FrameHints Frame(TForm* Form) {
-  const QWidget* w = Form->form().window();
+  const QWidget* w = tk::Private(Form).window();
   const Qt::WindowFlags f = w->windowFlags();
   return {f.testFlag(Qt::WindowMinimizeButtonHint), f.testFlag(Qt::WindowMaximizeButtonHint),
           f.testFlag(Qt::WindowCloseButtonHint), w->minimumSize() != w->maximumSize()};
 }
 
 bool IsModal(TForm* Form) {
-  return Form->form().modalLoop != nullptr;
+  return tk::Private(Form).modalLoop != nullptr;
 }
 
 struct StallWatch::Impl {

@@ -13,8 +13,10 @@
 //
 // Answering the error box: tk::SetErrorBox (toolkit/guard.h) replaces it; InitForTests installs
 // one that records every box, read with TakeErrorBoxes.
-// Acting inside a modal run: SetModalHook gives a function that every ShowModal calls once its
-// nested loop is running; the hook may click, type, and close the form (which ends the run).
+// Acting inside a modal run: SetModalHook gives a function that is called in every modal run once
+// its nested loop is running; the hook may click, type, and close the form (which ends the run).
+// The hook lives in this library alone: it watches for forms that show modally, and ShowModal
+// itself knows nothing of it.
 #pragma once
 
 #include <functional>

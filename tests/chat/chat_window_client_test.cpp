@@ -177,7 +177,7 @@ TEST_F(ClientModeTest, ClientCancelsAnAttemptStillPending) {
   ASSERT_TRUE(Until([&] { return peer.Accept() && form->ClientSocket->Active(); }));
   ASSERT_TRUE(PeerHas(peer, 1));
   EXPECT_TRUE(ErrorBoxes().empty());
-  EXPECT_EQ(Transcript(), Lines{});
+  Opened(peer);
 }
 
 // Once a setup dialog's modal run is over, its password edits hold nothing: the dialogs stay,

@@ -109,6 +109,16 @@ void ChatWindowTest::ConnectTo(chatpeer::WirePeer& Peer, int Port, const std::st
   Expect(Connect(Host, Port, Password, Nick));
   tk::ChooseMenuItem(form->Client1);
   EXPECT_TRUE(Until([&] { return Peer.Accept() && form->ClientSocket->Active(); }));
+  Opened(Peer);
+}
+
+void ChatWindowTest::Opened(chatpeer::WirePeer& Peer) {
+  const Lines opening = {std::string(kOldProtocolNote), Peer.JoinLine()};
+  ASSERT_TRUE(Until([&] {
+    const Lines lines = Transcript();
+    return lines.size() >= 2 && Lines(lines.end() - 2, lines.end()) == opening;
+  })) << "the opening of an old peer";
+  form->Memo2->Lines()->Clear();
 }
 
 void ChatWindowTest::Send(const std::string& Text, TShiftState Shift) {
@@ -157,6 +167,6 @@ std::string ConnectedToNameOf(const char* Ip) {
   char name[NI_MAXHOST] = {};
   if (getnameinfo(reinterpret_cast<sockaddr*>(&address), sizeof address, name, sizeof name, nullptr,
                   0, NI_NAMEREQD) != 0)
-    return "Connected to: ";
-  return std::string("Connected to: ") + name;
+    return "Connected to:  (old protocol)";
+  return std::string("Connected to: ") + name + " (old protocol)";
 }

@@ -16,6 +16,9 @@
 
 using Lines = std::vector<std::string>;
 
+inline constexpr const char* kOldProtocolNote =
+    "*** Old protocol: lines are weakly encrypted and can be changed on the way.";
+
 class ChatWindowTest : public ::testing::Test {
  protected:
   // What the user does in one modal run: fill in and press the button, close, or look around.
@@ -40,6 +43,11 @@ class ChatWindowTest : public ::testing::Test {
   // The Client item answered with a connection to Peer, which accepts it.
   void ConnectTo(chatpeer::WirePeer& Peer, int Port, const std::string& Password,
                  const std::string& Nick, const std::string& Host = "127.0.0.1");
+
+  // Waits for the opening that an old peer gets: the note that the old wire was chosen and the
+  // peer's join announcement. The opening tests look at them; for the rest, the transcript is
+  // then emptied, so that each test sees its own lines.
+  void Opened(chatpeer::WirePeer& Peer);
 
   // Types Text into the input line and presses Enter with the modifiers of Shift.
   void Send(const std::string& Text, TShiftState Shift = 0);

@@ -31,6 +31,7 @@ class HostilePeerTest : public ChatWindowTest {
     const std::size_t before = Peer.Lines.size();
     ASSERT_TRUE(Peer.Connect(static_cast<uint16_t>(port)));
     ASSERT_TRUE(PeerHas(Peer, before + 1));
+    Opened(Peer);
   }
   void Listen() { port = StartListening(kPassword, "srv"); }
   // Connects the window to Peer, which listens.
@@ -216,7 +217,7 @@ TEST_F(HostilePeerTest, TwoHundredPeersComeAndGoWhileTheConversationWithTheFirst
   EXPECT_EQ(heardByFirst, windowSaid) << "every answer reached the first peer, in order";
 
   EXPECT_EQ(dialogCaptions, Lines{"Server Setup"}) << "nobody leaving ended the conversation";
-  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
   EXPECT_TRUE(ErrorBoxes().empty());
   ExpectConversationWith(first, "after the crowd");
 }
@@ -263,18 +264,22 @@ TEST_F(HostilePeerTest, PeersAcceptedTogetherBeginOneConversation) {
   Listen();
   Send("before anyone came");
   ASSERT_EQ(Transcript().size(), 2u);
-  WirePeer first(kPassword), second(kPassword);
+  WirePeer first(kPassword, "first"), second(kPassword, "second");
   ASSERT_TRUE(first.Connect(static_cast<uint16_t>(port)));
   ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
   ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 2; }));
-  ASSERT_TRUE(TranscriptHas(1));
+  ASSERT_TRUE(TranscriptHas(5));
   tk::ProcessEvents();
-  EXPECT_EQ(Transcript(), Lines{"*** 127.0.0.2 connected as well; lines still go to 127.0.0.1."});
-  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  const Lines lines = Transcript();
+  EXPECT_EQ(lines.front(), "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1.")
+      << "emptied once, for the conversation that began";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kOldProtocolNote)), 2);
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
   ASSERT_TRUE(PeerHas(first, 1));
-  second.Poll();
-  EXPECT_TRUE(second.Lines.empty());
+  ASSERT_TRUE(PeerHas(second, 1)) << "each is answered on its own connection";
   ExpectConversationWith(first, "one conversation");
+  second.Poll();
+  EXPECT_EQ(second.Lines, Lines{"**** srv has entered the chat."}) << "lines go to the first";
 }
 
 // A peer that resets connection after connection gets one transcript line for each, never an
@@ -295,9 +300,9 @@ TEST_F(HostilePeerTest, APeerResettingInALoopGetsALineEachAndNoBox) {
   const Lines lines = Transcript();
   const auto resets = std::count_if(lines.begin(), lines.end(), [](const std::string& Line) {
     return Line.starts_with("*** 127.0.0.2: Socket error: ") &&
-           Line.find("(104) in recv") != std::string::npos;
+           Line.find("(104) in ") != std::string::npos;
   });
-  EXPECT_EQ(resets, kResets);
+  EXPECT_EQ(resets, kResets) << ::testing::PrintToString(lines);
   EXPECT_TRUE(ErrorBoxes().empty());
   EXPECT_EQ(dialogCaptions, Lines{"Server Setup"});
   ExpectConversationWith(first, "still here");
@@ -311,7 +316,7 @@ TEST_F(HostilePeerTest, FurtherConnectionsPastSixteenAreClosedAsTheyCome) {
   Accept(first);
   std::vector<std::unique_ptr<WirePeer>> crowd;
   for (int i = 0; i < 20; ++i) {
-    crowd.push_back(std::make_unique<WirePeer>(kPassword));
+    crowd.push_back(std::make_unique<WirePeer>(kPassword, ""));  // connectors that say nothing
     ASSERT_TRUE(crowd.back()->Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
     ASSERT_TRUE(Until([&] {
       const Lines lines = Transcript();

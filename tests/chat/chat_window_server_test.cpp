@@ -15,6 +15,7 @@ class ServerModeTest : public ChatWindowTest {
     ASSERT_TRUE(Peer.Connect(static_cast<uint16_t>(port), From));
     ASSERT_TRUE(PeerHas(Peer, before + 1));
     EXPECT_EQ(Peer.Lines.back(), "**** srv has entered the chat.");
+    Opened(Peer);
   }
   void Listen() { port = StartListening(kPassword, "srv"); }
 
@@ -30,7 +31,7 @@ TEST_F(ServerModeTest, AcceptsAPeerAndTalksBothWays) {
   Accept(peer);
   EXPECT_EQ(peer.Lines, Lines{"**** srv has entered the chat."});
   EXPECT_TRUE(form->ServerMode);
-  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
 
   peer.Say("**** guest has entered the chat.");
   peer.Say("< guest >: hello there");
@@ -67,18 +68,24 @@ TEST_F(ServerModeTest, AFurtherPeerComesAndGoesWhileTheConversationWithTheFirstG
   first.Say("< first >: one");
   ASSERT_TRUE(TranscriptHas(1));
 
-  WirePeer second(kPassword);
+  WirePeer second(kPassword, "second");
   ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
-  const std::string noted = "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1.";
-  ASSERT_TRUE(TranscriptHas(2));
-  EXPECT_EQ(Transcript(), (Lines{"< first >: one", noted})) << "the conversation stays on screen";
-  EXPECT_EQ(Status(), "Connected to: 127.0.0.1") << "the status names the peer spoken to";
+  const Lines noted = {"*** 127.0.0.2 connected as well; lines still go to 127.0.0.1.",
+                       kOldProtocolNote, "**** second has entered the chat."};
+  ASSERT_TRUE(TranscriptHas(4));
+  Lines expected = {"< first >: one"};
+  expected.insert(expected.end(), noted.begin(), noted.end());
+  EXPECT_EQ(Transcript(), expected) << "the conversation stays on screen";
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)")
+      << "the status names the peer spoken to";
 
   second.Say("< second >: two");
-  ASSERT_TRUE(TranscriptHas(3));
+  ASSERT_TRUE(TranscriptHas(5));
   first.Say("< first >: three");
-  ASSERT_TRUE(TranscriptHas(4));
-  EXPECT_EQ(Transcript(), (Lines{"< first >: one", noted, "< second >: two", "< first >: three"}));
+  ASSERT_TRUE(TranscriptHas(6));
+  expected.push_back("< second >: two");
+  expected.push_back("< first >: three");
+  EXPECT_EQ(Transcript(), expected);
 
   Send("to whom?");
   ASSERT_TRUE(PeerHas(first, 2));
@@ -86,14 +93,15 @@ TEST_F(ServerModeTest, AFurtherPeerComesAndGoesWhileTheConversationWithTheFirstG
       << "the first peer hears our join announcement once";
   // Loopback delivers at once: what went to the first peer would have reached the second too.
   second.Poll();
-  EXPECT_EQ(second.Lines, Lines{}) << "neither the join nor the line goes to the newer peer";
+  EXPECT_EQ(second.Lines, Lines{"**** srv has entered the chat."})
+      << "the newer peer is answered on its own connection, and the line does not go to it";
 
   // The newer peer leaves: no dialog, the listener and the first peer stay.
   second.Say("< second >: bye");
   second.Close();
   ASSERT_TRUE(Until([&] { return Transcript().back() == "< second >: bye"; }));
   tk::ProcessEvents();
-  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
   EXPECT_EQ(dialogCaptions, Lines{"Server Setup"});
   EXPECT_TRUE(form->ServerSocket->Active());
   Send("still here");
@@ -134,14 +142,14 @@ TEST_F(ServerModeTest, PeerLeavingClosesTheListenerUntilServerSetupIsAnsweredAga
   port = newPort;
   WirePeer next(kPassword);
   Accept(next);
-  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
 }
 
 TEST_F(ServerModeTest, PeerLeavingAndAPortInUseLeavesNoConnectionClaimed) {
   Listen();
   WirePeer peer(kPassword);
   Accept(peer);
-  ASSERT_EQ(Status(), "Connected to: 127.0.0.1");
+  ASSERT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
 
   WirePeer holder(kPassword);
   const uint16_t taken = holder.Listen();

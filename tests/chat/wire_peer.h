@@ -19,19 +19,30 @@ using rawpeer::FreePort;
 using rawpeer::Reachable;
 using rawpeer::SecondLoopback;
 
+// It plays an old copy of the program, as the window meets it: one that sends its join
+// announcement as soon as it has connected or accepted (Nick "" stays silent).
 class WirePeer {
  public:
-  explicit WirePeer(std::string Password) : FPassword(std::move(Password)) {}
+  explicit WirePeer(std::string Password, std::string Nick = "old")
+      : FPassword(std::move(Password)), FNick(std::move(Nick)) {}
   WirePeer(const WirePeer&) = delete;
   WirePeer& operator=(const WirePeer&) = delete;
 
   // Listens on an ephemeral port of 127.0.0.1; Accept() then takes the one connection.
   uint16_t Listen() { return FPeer.Listen(); }
-  bool Accept() { return FPeer.Accept(); }
+  bool Accept() {
+    if (!FPeer.Accept()) return false;
+    Announce();
+    return true;
+  }
   // Connects from the loopback address From to 127.0.0.1 at Port; false when refused.
   bool Connect(uint16_t Port, const char* From = FirstLoopback) {
-    return FPeer.TryConnect(Port, From);
+    if (!FPeer.TryConnect(Port, From)) return false;
+    Announce();
+    return true;
   }
+  // The line that the window shows for this peer's join announcement.
+  std::string JoinLine() const { return "**** " + FNick + " has entered the chat."; }
 
   // Seals one message under the peer's password and writes it.
   void Say(const std::string& Plain) { FPeer.Write(Sealed(Plain)); }
@@ -69,7 +80,14 @@ class WirePeer {
   bool Closed = false;
 
  private:
+  void Announce() {
+    if (!FNick.empty() && !FAnnounced) Say(JoinLine());
+    FAnnounced = true;
+  }
+
   std::string FPassword;
+  std::string FNick;
+  bool FAnnounced = false;
   rawpeer::Peer FPeer;
   TBlowfish FBlow{nullptr};
   proto::TMessageReader FReader;

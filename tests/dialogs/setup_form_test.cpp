@@ -115,15 +115,16 @@ TEST_F(SetupDialog, PasswordEditsShowOneStarPerCharacter) {
   }
 }
 
-TEST_F(SetupDialog, TabKeyWalksHostPortPasswordButtonNick) {
+TEST_F(SetupDialog, TabKeyWalksHostPortPasswordSecureOnlyButtonNick) {
   for (bool serverTab : {false, true}) {
     SCOPED_TRACE(serverTab ? "server tab" : "client tab");
     auto dialog = NewDialog(serverTab);
     Run(*dialog, [&](Tsetupform& d) {
       // On the server tab the disabled host is skipped.
       const std::vector<TControl*> order =
-          serverTab ? std::vector<TControl*>{d.sport, d.spasswd, d.Button2, d.snick}
-                    : std::vector<TControl*>{d.host, d.port, d.passwd, d.Button1, d.nick};
+          serverTab
+              ? std::vector<TControl*>{d.sport, d.spasswd, d.CheckBox2, d.Button2, d.snick}
+              : std::vector<TControl*>{d.host, d.port, d.passwd, d.CheckBox1, d.Button1, d.nick};
       const auto focused = [] {
         TControl* c = tk::FocusedControl();
         return c ? c->Name() : std::string("(nothing)");

@@ -53,6 +53,21 @@ TEST(Form, ClientAreaKeepsItsSizeWithOrWithoutMenu) {
   }
 }
 
+TEST(Form, FreedMenuLeavesTheWindowWithItsClientAreaAlone) {
+  auto form = MakeForm(453, 308, true);
+  form->Show();
+  tk::ProcessEvents();
+  delete form->Menu();
+  tk::ProcessEvents();
+  EXPECT_EQ(form->Menu(), nullptr);
+  const tk::Rect client = tk::ClientRect(form.get());
+  EXPECT_EQ(client.top, 0);
+  EXPECT_EQ(tk::WindowRect(form.get()).height, 308);
+  form->SetClientHeight(200);
+  tk::ProcessEvents();
+  EXPECT_EQ(tk::WindowRect(form.get()).height, 200);
+}
+
 TEST(Form, ControlsArePlacedInClientCoordinates) {
   auto form = MakeForm(453, 308, true);
   auto* bevel = Place<TBevel>(form.get(), form.get(), 0, 0, 453, 2);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "socket_test_support.h"
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace sockettest;
@@ -63,8 +63,9 @@ TEST_P(ClientHostTest, ConnectsWithoutWaitingAndReadsActiveOnlyOnceConnected) {
   EXPECT_TRUE(client->Active());
   EXPECT_TRUE(client->Socket()->Connected());
   EXPECT_EQ(client->Socket()->RemoteAddress(), "127.0.0.1");
-  EXPECT_EQ(client->Socket()->impl().socket->socketOption(QAbstractSocket::LowDelayOption).toInt(),
-            1);
+  EXPECT_EQ(
+      tk::Private(client->Socket()).socket->socketOption(QAbstractSocket::LowDelayOption).toInt(),
+      1);
   ASSERT_TRUE(SpinUntil([&] { return listener.hasPendingConnections(); }));
 }
 

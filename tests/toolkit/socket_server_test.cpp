@@ -13,7 +13,7 @@
 
 #include "socket_test_support.h"
 #include "toolkit/guard.h"
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace sockettest;
@@ -286,7 +286,8 @@ TEST_F(ServerSocketTest, SendTextQueuesWhatTheSocketCannotTakeAndSetsNoDelay) {
   server->SetActive(true);
   auto peer = Connect();
   TCustomWinSocket* connection = Connection(0);
-  EXPECT_EQ(connection->impl().socket->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+  EXPECT_EQ(tk::Private(connection).socket->socketOption(QAbstractSocket::LowDelayOption).toInt(),
+            1);
 
   std::string big(4 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);

@@ -10,11 +10,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "toolkit/guard.h"
-#include "toolkit/socket_connection.h"
+#include "toolkit/socket_connection_p.h"
 
 namespace sockettest {
 
@@ -34,8 +35,33 @@ void Settle() {
 
 quint16 FreePort() {
   QTcpServer probe;
-  probe.listen(QHostAddress::AnyIPv4, 0);
+  probe.listen(QHostAddress::Any, 0);
   return probe.serverPort();
+}
+
+bool HasIpv6Loopback() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+SilentListener::SilentListener(const char* Ip, quint16 Port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(Port);
+  ::inet_pton(AF_INET, Ip, &address.sin_addr);
+  const auto* where = reinterpret_cast<const sockaddr*>(&address);
+  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::bind(FListener, where, sizeof address) != 0 || ::listen(FListener, 0) != 0) return;
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(filler, where, sizeof address) == 0)
+    FFiller = filler;
+  else
+    ::close(filler);
+}
+
+SilentListener::~SilentListener() {
+  if (FFiller >= 0) ::close(FFiller);
+  if (FListener >= 0) ::close(FListener);
 }
 
 void AbortWithReset(QTcpSocket& Peer) {
@@ -46,7 +72,7 @@ void AbortWithReset(QTcpSocket& Peer) {
 }
 
 bool WaitReadable(TCustomWinSocket& Socket) {
-  pollfd p{static_cast<int>(Socket.impl().socket->socketDescriptor()), POLLIN, 0};
+  pollfd p{static_cast<int>(tk::Private(&Socket).socket->socketDescriptor()), POLLIN, 0};
   return ::poll(&p, 1, 5000) == 1;
 }
 

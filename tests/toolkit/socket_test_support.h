@@ -20,8 +20,26 @@ bool SpinUntil(const std::function<bool()>& Done);
 // Runs the event loop a little, for checking that something does not happen.
 void Settle();
 
-// A port that was free a moment ago.
+// A port that was free a moment ago, on all addresses of both families.
 quint16 FreePort();
+// Whether this machine can listen on ::1; tests over IPv6 skip where it cannot.
+bool HasIpv6Loopback();
+
+// A listener on an IPv4 address that answers no new connection: the one place of its queue is
+// taken by a connection that it never accepts, so a further attempt waits for an answer that does
+// not come.
+class SilentListener {
+ public:
+  SilentListener(const char* Ip, quint16 Port);
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  bool Listening() const { return FFiller >= 0; }
+
+ private:
+  int FListener = -1;
+  int FFiller = -1;
+};
 
 // Closes the peer's end with a reset instead of an orderly close.
 void AbortWithReset(QTcpSocket& Peer);

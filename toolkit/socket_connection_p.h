@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/lifetime_p.h"
+#include "toolkit/private_p.h"
 #include "toolkit/scktcomp.h"
 
 namespace tk::sockets {
@@ -19,6 +21,8 @@ int ErrorCodeOf(QAbstractSocket::SocketError Error);
 // The text of the socket error raised for a failed step, e.g. on API "connect".
 std::string SocketErrorText(int ErrorCode, const char* Api);
 [[noreturn]] void ThrowSocketError(int ErrorCode, const char* Api);
+// The TCP port of a component's Port: its low 16 bits.
+quint16 TcpPort(int32_t Port);
 // Shows the socket error in the error box, as if a handler had raised it.
 void ShowSocketError(int ErrorCode, const char* Api);
 
@@ -33,8 +37,8 @@ class InSlot {
 };
 void DisposeQtObject(QObject* Object);
 
-// Calls a user's handler inside the guard: whatever it throws goes to the error box.
-void Dispatch(const std::function<void()>& Handler);
+// Bounds what one read event takes from a socket.
+void LimitReads(QTcpSocket* Socket);
 
 // Keeps a connection alive while handlers run with it; a free asked for meanwhile happens when
 // the last hold ends, so the connection stays valid until every handler has returned.
@@ -64,20 +68,20 @@ struct TCustomWinSocket::Impl {
     // A step failed: the owner runs its error event, closes the connection with its disconnect
     // event and returns the ErrorCode that the handler left.
     std::function<int(TErrorEvent Step, int ErrorCode)> Failed;
-    std::function<void()> Established;                 // an outgoing connection completed
-    std::function<void(int ErrorCode)> ConnectFailed;  // an outgoing attempt failed
   };
 
   ~Impl();
 
-  // Takes over a socket: connected, or with a connection attempt still to come.
-  void Attach(QTcpSocket* Socket, bool IsEstablished);
+  // Takes over a connected socket; from here the connection sends and reads.
+  void Attach(QTcpSocket* Socket);
+  // For a socket that connected a while before it was attached: reports, from the event loop,
+  // what it did meanwhile (data that came, a close) and its events did not tell.
+  void CatchUp();
   // Lets go of the socket: closes it (after what is queued has gone, when Graceful) and drops
   // every event that is still on its way. The connection then sends and reads nothing.
   void Release(bool Graceful);
-  bool Open() const { return socket && established; }
+  bool Open() const { return socket != nullptr; }
 
-  void Established();
   void ReadyRead();
   // Qt has closed the socket, or is about to: the peer closed, aborted, or a step failed.
   void Lost(QAbstractSocket::SocketError Error);
@@ -88,8 +92,7 @@ struct TCustomWinSocket::Impl {
   Events events;
   QTcpSocket* socket = nullptr;
   int descriptor = -1;  // our duplicate of the socket's descriptor
-  bool established = false;
   int holds = 0;
   bool doomed = false;
-  std::shared_ptr<char> alive = std::make_shared<char>();
+  tk::Lifetime lifetime;
 };
