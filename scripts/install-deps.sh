@@ -8,6 +8,7 @@ packages=(
   libssl-dev libsodium-dev libunistring-dev
   qt6-base-dev libgl-dev
   xvfb xdotool xclip x11-utils fonts-dejavu-core
+  fonts-freefont-ttf
   clang libclang-rt-14-dev libfuzzer-14-dev
 )
 

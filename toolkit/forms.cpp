@@ -241,6 +241,8 @@ void TApplication::Initialize(int& argc, char** argv) {
   d->app = std::make_unique<QApplication>(argc, argv);
   // Only the main form's close ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The menu bar, its menus and the error box take the default font, as on the platform.
+  QApplication::setFont(tk::ToQFont(TFont()));
   tk::SetErrorBoxTitle(d->title);
 }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,8 +13,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +191,46 @@ ScrollPosition MemoScroll(TMemo* Memo) {
 void ScrollMemoTo(TMemo* Memo, int Value) {
   QScrollBar* bar = WidgetAs<QPlainTextEdit>(Memo)->verticalScrollBar();
   bar->setSliderPosition(Value);
+}
+
+TextPlacement MemoTextPlacement(TMemo* Memo) {
+  auto* view = WidgetAs<QPlainTextEdit>(Memo);
+  view->verticalScrollBar()->setValue(0);
+  // Each displayed line: where the caret stands at its start, as wide as its text.
+  QRect text;
+  for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      QTextCursor at(b);
+      at.setPosition(b.position() + line.textStart());
+      QRect shown = view->cursorRect(at);
+      shown.setWidth(qCeil(line.naturalTextWidth()));
+      text |= shown;
+    }
+  }
+  const QRect area = view->viewport()->rect();
+  return {{text.x(), text.y(), text.width(), text.height()},
+          {area.x(), area.y(), area.width(), area.height()}};
+}
+
+std::string ShownFontFamily(TControl* Control) {
+  return FromQString(QFontInfo(Control->impl().widget->font()).family());
+}
+
+std::string ShownFontFamily(TMainMenu* Menu) {
+  return FromQString(QFontInfo(Menu->menuImpl().bar->font()).family());
+}
+
+std::vector<Rect> MenuBarItemRects(TForm* Form) {
+  std::vector<Rect> rects;
+  if (!Form->Menu()) return rects;
+  QMenuBar* bar = Form->Menu()->menuImpl().bar;
+  for (QAction* action : bar->actions()) {
+    const QRect r = bar->actionGeometry(action).translated(bar->pos());
+    rects.push_back({r.x(), r.y(), r.width(), r.height()});
+  }
+  return rects;
 }
 
 Rect ClientRect(TForm* Form) {

@@ -30,6 +30,7 @@ class TButton;
 class TMemo;
 class TEdit;
 class TMenuItem;
+class TMainMenu;
 
 namespace tk {
 
@@ -90,6 +91,17 @@ void ScrollMemoTo(TMemo* Memo, int Value);
 struct Rect {
   int left, top, width, height;
 };
+// Where a memo's text lies in its view, scrolled to its start, and the view itself (the area
+// that shows text), in the view's own pixels.
+struct TextPlacement {
+  Rect text, view;
+};
+TextPlacement MemoTextPlacement(TMemo* Memo);
+// The face the control's text is shown in, and the face of a menu bar and its menus.
+std::string ShownFontFamily(TControl* Control);
+std::string ShownFontFamily(TMainMenu* Menu);
+// Where the items of the form's menu bar are shown, in the window's pixels.
+std::vector<Rect> MenuBarItemRects(TForm* Form);
 // The client area within the window, and the window without its frame, in logical pixels.
 Rect ClientRect(TForm* Form);
 Rect WindowRect(TForm* Form);
