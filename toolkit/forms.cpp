@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <cstdlib>
 
 #include "toolkit/forms_p.h"
 #include "toolkit/graphics_p.h"
@@ -235,6 +236,14 @@ void TForm::DoCreate() {
 TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr), d(std::make_unique<Impl>()) {}
+
+bool TApplication::DesktopGiven() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
 
 void TApplication::Initialize(int& argc, char** argv) {
   if (d->app) return;

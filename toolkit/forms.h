@@ -82,6 +82,9 @@ class TApplication : public TComponent {
  public:
   TApplication();
 
+  // Whether the environment names a desktop to show windows on: an X display, a Wayland
+  // display, or a platform chosen explicitly. Without one, Initialize cannot succeed.
+  static bool DesktopGiven();
   // Sets up the windowing system; call first. argc and argv must live as long as the program.
   void Initialize(int& argc, char** argv);
   bool Initialized() const;

@@ -8,8 +8,9 @@
 
 namespace tk {
 
-// The forms' font and the face that shows it: of Debian's faces, FreeSans (fonts-freefont-ttf)
-// comes closest to its widths, so texts wrap where they were written to and fit their boxes.
+// The forms' font and the face that shows it. FreeSans (fonts-freefont-ttf) is, of Debian's
+// faces near its widths, the one whose lines break where the design's do, so texts fit their
+// boxes.
 inline constexpr const char* DesignFontName = "MS Sans Serif";
 inline constexpr const char* DesignFontFace = "FreeSans";
 
