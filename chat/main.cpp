@@ -1,5 +1,7 @@
 #include "chat/main.h"
 
+#include <algorithm>
+
 #include "chat/protocol.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
@@ -101,6 +103,7 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   blow->StringMode = TStringMode::smEncode;
 
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 }
 
 void TChatForm::BuildMenu() {
@@ -127,6 +130,18 @@ void TChatForm::AddLines(const std::vector<std::string>& Lines) {
   Memo2->Lines()->BeginUpdate();
   for (const auto& line : Lines) Say(line);
   Memo2->Lines()->EndUpdate();
+  CountUnseen(Lines);
+}
+
+void TChatForm::CountUnseen(const std::vector<std::string>& Lines) {
+  if (Active()) return;
+  const auto fromPeer = std::count_if(Lines.begin(), Lines.end(), [](const std::string& Line) {
+    return !BeginsLikeOurOwnLine(Line);
+  });
+  if (fromPeer == 0) return;
+  FUnseen += static_cast<std::size_t>(fromPeer);
+  SetCaption("(" + std::to_string(FUnseen) + ") " + kTitle);
+  Alert();
 }
 
 void TChatForm::ShowStatus(const std::string& Text) {
@@ -177,6 +192,12 @@ void TChatForm::About1Click(TObject* /*Sender*/) {
 }
 
 void TChatForm::FormCreate(TObject* /*Sender*/) {}
+
+void TChatForm::FormActivate(TObject* /*Sender*/) {
+  if (FUnseen == 0) return;
+  FUnseen = 0;
+  SetCaption(kTitle);
+}
 
 void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift*/) {
   if (Key != VK_RETURN) return;

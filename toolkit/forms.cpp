@@ -83,6 +83,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<FormImpl
     f.Closed();
     return false;  // the window hides itself
   });
+  WatchActivation();
   f.WatchClient();
 }
 
@@ -230,6 +231,23 @@ void TForm::Close() {
 
 void TForm::DoCreate() {
   if (OnCreate) tk::Guarded([this] { OnCreate(this); });
+}
+
+void TForm::WatchActivation() {
+  tk::OnEvent(form().window(), QEvent::WindowActivate, [this](QEvent*) {
+    if (OnActivate) tk::Guarded([this] { OnActivate(this); });
+    return false;
+  });
+}
+
+bool TForm::Active() const {
+  return form().window()->isActiveWindow();
+}
+
+void TForm::Alert() {
+  if (Active()) return;
+  ++form().alerts;
+  QApplication::alert(form().window());
 }
 
 // Never freed: the forms and Qt go in Finalize, before the program's static objects do.

@@ -73,8 +73,19 @@ class TForm : public TWinControl {
   TNotifyEvent OnCreate;
   void DoCreate();
 
+  // Whether the form is the window that takes the keyboard.
+  bool Active() const;
+  // Runs whenever the form becomes the active window.
+  TNotifyEvent OnActivate;
+  // Asks the desktop to draw the user's eye to the form (the window manager's urgency hint)
+  // until the form is active again. Does nothing while it is active.
+  void Alert();
+
   struct FormImpl;
   FormImpl& form() const;
+
+ private:
+  void WatchActivation();
 };
 
 // The application object: owns the forms and runs the event loop.

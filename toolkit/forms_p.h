@@ -32,6 +32,7 @@ struct TForm::FormImpl : TControl::Impl {
   TMainMenu* menu = nullptr;
   QEventLoop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
+  int alerts = 0;  // how often Alert asked for attention
 };
 
 struct TApplication::Impl {

@@ -259,6 +259,14 @@ bool IsModal(TForm* Form) {
   return Form->form().modalLoop != nullptr;
 }
 
+void ActivateWindow(TForm* Form) {
+  Activate(Form->form().window());
+}
+
+int AlertsAsked(TForm* Form) {
+  return Form->form().alerts;
+}
+
 struct StallWatch::Impl {
   QTimer timer;
   QElapsedTimer sinceTick;

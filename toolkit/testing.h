@@ -112,6 +112,10 @@ struct FrameHints {
 };
 FrameHints Frame(TForm* Form);
 bool IsModal(TForm* Form);
+// Makes the form the active window, as a click on its title bar does.
+void ActivateWindow(TForm* Form);
+// How often the form has asked the desktop for the user's attention.
+int AlertsAsked(TForm* Form);
 
 // Watches the event loop while it lives: the longest time between two turns of the loop in
 // which a timer that asks to fire every millisecond got to fire.
