@@ -42,12 +42,14 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   StatusBar1->SetAlign(alBottom);
   StatusBar1->SetHeight(17);
   StatusBar1->AddPanel()->SetWidth(50);
+  StatusBar1->SetAccessibleName("Status");
 
   Bevel1 = new TBevel(this);
   Bevel1->SetName("Bevel1");
   Bevel1->SetParent(this);
   Bevel1->SetShape(bsTopLine);
   Bevel1->SetBounds(0, 0, 453, 2);
+  Bevel1->SetAccessibleName("Separator");
 
   Memo2 = new TMemo(this);
   Memo2->SetName("Memo2");
@@ -59,6 +61,9 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Memo2->SetTabOrder(2);
   // A peer that floods the window cannot exhaust its memory.
   Memo2->SetMaxLines(MaxTranscriptLines);
+  Memo2->SetAccessibleName("Transcript");
+  Memo2->SetAccessibleDescription(
+      "The conversation: your lines, your peer's lines and notices, the newest last");
 
   ServerSocket = new TServerSocket(this);
   ServerSocket->SetName("ServerSocket");
@@ -93,6 +98,8 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Edit1->SetParent(this);
   Edit1->SetBounds(0, 265, 449, 21);
   Edit1->SetTabOrder(1);
+  Edit1->SetAccessibleName("Message");
+  Edit1->SetAccessibleDescription("The line to send; Enter sends it");
   Edit1->OnKeyDown = [this](TObject* S, TKey& Key, TShiftState Shift) {
     Edit1KeyDown(S, Key, Shift);
   };

@@ -47,6 +47,7 @@ Taboutform::Taboutform(TComponent* AOwner) : TForm(AOwner) {
   Memo1->SetWordWrap(true);
   for (const char* line : kAboutText) Memo1->Lines()->Add(line);
   Memo1->SetTabOrder(0);
+  Memo1->SetAccessibleName("About Nuvak");
 
   Button1 = new TButton(this);
   Button1->SetName("Button1");

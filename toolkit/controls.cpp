@@ -177,6 +177,22 @@ void TControl::SetTabOrder(int Value) {
   d->parent->impl().RechainTabOrder();
 }
 
+std::string TControl::AccessibleName() const {
+  return d->widget ? d->widget->accessibleName().toStdString() : std::string();
+}
+
+void TControl::SetAccessibleName(const std::string& Value) {
+  if (d->widget) d->widget->setAccessibleName(QString::fromStdString(Value));
+}
+
+std::string TControl::AccessibleDescription() const {
+  return d->widget ? d->widget->accessibleDescription().toStdString() : std::string();
+}
+
+void TControl::SetAccessibleDescription(const std::string& Value) {
+  if (d->widget) d->widget->setAccessibleDescription(QString::fromStdString(Value));
+}
+
 TWinControl::~TWinControl() {
   for (TControl* c : impl().children) c->impl().parent = nullptr;
   impl().children.clear();

@@ -1,5 +1,6 @@
 #include "toolkit/testing.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -7,6 +8,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -257,6 +259,26 @@ FrameHints Frame(TForm* Form) {
 
 bool IsModal(TForm* Form) {
   return Form->form().modalLoop != nullptr;
+}
+
+namespace {
+
+void CollectAccessible(QAccessibleInterface* Node, std::vector<AccessibleControl>& Found) {
+  if (!Node) return;
+  if (const TControl* c = ControlOf(qobject_cast<QWidget*>(Node->object()))) {
+    Found.push_back({c->Name(), QMetaEnum::fromType<QAccessible::Role>().valueToKey(Node->role()),
+                     FromQString(Node->text(QAccessible::Name)),
+                     FromQString(Node->text(QAccessible::Description))});
+  }
+  for (int i = 0; i < Node->childCount(); ++i) CollectAccessible(Node->child(i), Found);
+}
+
+}  // namespace
+
+std::vector<AccessibleControl> AccessibleControls(TForm* Form) {
+  std::vector<AccessibleControl> found;
+  CollectAccessible(QAccessible::queryAccessibleInterface(Form->form().window()), found);
+  return found;
 }
 
 void ActivateWindow(TForm* Form) {

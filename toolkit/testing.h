@@ -112,6 +112,16 @@ struct FrameHints {
 };
 FrameHints Frame(TForm* Form);
 bool IsModal(TForm* Form);
+// What a screen reader learns of a control through Qt's accessibility interface.
+struct AccessibleControl {
+  std::string control;  // the control's component name
+  std::string role;     // Qt's name for its role: "EditableText", "PushButton", ...
+  std::string name;
+  std::string description;
+};
+// Every control on the form, in the order a screen reader walks the window's tree.
+std::vector<AccessibleControl> AccessibleControls(TForm* Form);
+
 // Makes the form the active window, as a click on its title bar does.
 void ActivateWindow(TForm* Form);
 // How often the form has asked the desktop for the user's attention.
