@@ -184,6 +184,8 @@ void TForm::SetMenu(TMainMenu* Value) {
   f.menu = Value;
   if (Value) {
     QMenuBar* bar = Value->menuImpl().bar;
+    // The platform's bar is 19 pixels high; a larger font makes it taller.
+    bar->setMinimumHeight(19);
     bar->setParent(f.window());
     f.layout->setMenuBar(bar);
     bar->show();
