@@ -33,6 +33,9 @@ using TSocketNotifyEvent = std::function<void(TObject* Sender, TCustomWinSocket*
 using TSocketErrorEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket,
                                              TErrorEvent ErrorEvent, int& ErrorCode)>;
 
+// The text of the socket error that a failed step raises, as the error box shows it.
+std::string SocketErrorMessage(TErrorEvent ErrorEvent, int ErrorCode);
+
 // One TCP connection: the client's, or one that the listener accepted.
 class TCustomWinSocket : public TObject {
  public:
@@ -46,6 +49,9 @@ class TCustomWinSocket : public TObject {
   int SendText(const std::string& Text);
   // Every byte that can be read now, possibly none.
   std::string ReceiveText();
+  // Closes the connection from our end once what is queued has gone; its owner reports the close
+  // with its disconnect event, as for a peer that closed.
+  void Close();
   // The peer's IPv4 address in dotted form, or empty when not connected.
   std::string RemoteAddress() const;
   // Asks for the peer's host name by a reverse lookup that does not block; the callback gets the
