@@ -7,7 +7,7 @@ ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 
-.PHONY: all deps configure build test stress run bench format clean test-asan fuzz
+.PHONY: all deps configure build test stress run bench format clean test-asan fuzz package
 
 all: build
 
@@ -53,6 +53,12 @@ bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench secure_bench \
 		enter_to_peer_bench flood_bench bare_window window_start_bench
 	@bench/run_all.sh $(BUILD_DIR)
+
+# A Debian package of the program, its desktop entry, its icon and its AppStream data, in
+# $(BUILD_DIR)/; its dependencies are read off the binary.
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -40,14 +40,19 @@ proto::TConnection& TChatForm::ConnectionOf(TCustomWinSocket* Socket, proto::TSi
 }
 
 void TChatForm::Receive(TCustomWinSocket* Socket, proto::TSide Side) {
-  Perform(Socket, ConnectionOf(Socket, Side).Receive(Socket->ReceiveText(), ChatPassword, Now()));
+  const proto::TStep step =
+      ConnectionOf(Socket, Side).Receive(Socket->ReceiveText(), ChatPassword, Now());
+  Perform(Socket, step);
+  CountUnseen(step.Lines);
 }
 
 void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side) {
   proto::TConnection* connection = ConnectionOn(Socket);
   if (!connection) return;
   Receive(Socket, Side);
-  Perform(Socket, connection->Ended(Now()));
+  const proto::TStep rest = connection->Ended(Now());
+  Perform(Socket, rest);
+  CountUnseen(rest.Lines);
   DropConnectionOn(Socket);
 }
 

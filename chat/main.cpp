@@ -1,9 +1,12 @@
 #include "chat/main.h"
 
+#include <algorithm>
+
 #include "chat/peer_connection.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
 #include "protocol/old_wire.h"
+#include "protocol/texts.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/graphics.h"
 #include "toolkit/sysutils.h"
@@ -42,12 +45,14 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   StatusBar1->SetAlign(alBottom);
   StatusBar1->SetHeight(17);
   StatusBar1->AddPanel()->SetWidth(50);
+  StatusBar1->SetAccessibleName("Status");
 
   Bevel1 = new TBevel(this);
   Bevel1->SetName("Bevel1");
   Bevel1->SetParent(this);
   Bevel1->SetShape(bsTopLine);
   Bevel1->SetBounds(0, 0, 453, 2);
+  Bevel1->SetAccessibleName("Separator");
 
   Memo2 = new TMemo(this);
   Memo2->SetName("Memo2");
@@ -59,6 +64,9 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Memo2->SetTabOrder(2);
   // A peer that floods the window cannot exhaust its memory.
   Memo2->SetMaxLines(MaxTranscriptLines);
+  Memo2->SetAccessibleName("Transcript");
+  Memo2->SetAccessibleDescription(
+      "The conversation: your lines, your peer's lines and notices, the newest last");
 
   ServerSocket = new TServerSocket(this);
   ServerSocket->SetName("ServerSocket");
@@ -96,6 +104,8 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Edit1->SetParent(this);
   Edit1->SetBounds(0, 265, 449, 21);
   Edit1->SetTabOrder(1);
+  Edit1->SetAccessibleName("Message");
+  Edit1->SetAccessibleDescription("The line to send; Enter sends it");
   Edit1->OnKeyDown = [this](TObject* S, TKey& Key, TShiftState Shift) {
     Edit1KeyDown(S, Key, Shift);
   };
@@ -114,6 +124,7 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Deadlines->OnTimer = [this](TObject*) { CheckDeadlines(); };
 
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 }
 
 TChatForm::~TChatForm() {
@@ -139,6 +150,17 @@ void TChatForm::BuildMenu() {
 
 void TChatForm::Say(const std::string& Line) {
   Memo2->Lines()->Add(Line);
+}
+
+void TChatForm::CountUnseen(const std::vector<proto::TShown>& Lines) {
+  if (Active()) return;
+  const auto fromPeer = std::count_if(Lines.begin(), Lines.end(), [](const proto::TShown& Line) {
+    return Line.Kind == proto::TShown::TKind::Message && proto::BeginsAsMessage(Line.Text);
+  });
+  if (fromPeer == 0) return;
+  FUnseen += static_cast<std::size_t>(fromPeer);
+  SetCaption("(" + std::to_string(FUnseen) + ") " + kTitle);
+  Alert();
 }
 
 void TChatForm::ShowStatus(const std::string& Text) {
@@ -218,6 +240,12 @@ void TChatForm::About1Click(TObject* /*Sender*/) {
 }
 
 void TChatForm::FormCreate(TObject* /*Sender*/) {}
+
+void TChatForm::FormActivate(TObject* /*Sender*/) {
+  if (FUnseen == 0) return;
+  FUnseen = 0;
+  SetCaption(kTitle);
+}
 
 void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift*/) {
   if (Key != VK_RETURN) return;

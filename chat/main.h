@@ -50,6 +50,7 @@ class TChatForm : public TForm {
   void Disconnect1Click(TObject* Sender);
   void About1Click(TObject* Sender);
   void FormCreate(TObject* Sender);
+  void FormActivate(TObject* Sender);
   void Edit1KeyDown(TObject* Sender, TKey& Key, TShiftState Shift);
   void ServerSocketClientConnect(TObject* Sender, TCustomWinSocket* Socket);
   void ServerSocketAccept(TObject* Sender, TCustomWinSocket* Socket);
@@ -96,6 +97,10 @@ class TChatForm : public TForm {
   proto::THandshakeGate FGate;
   // The client peer's name as the reverse lookup found it.
   std::string FClientHostName;
+
+  // Counts the peer's messages among Lines while the window is not active: the title shows how
+  // many the user has not seen, and the desktop is asked for attention.
+  void CountUnseen(const std::vector<proto::TShown>& Lines);
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 
@@ -113,6 +118,8 @@ class TChatForm : public TForm {
   bool FClientOpen = false;
   // Counts the client connections, so that a late host name is shown only for its own.
   unsigned FClientConnection = 0;
+  // The peer's lines that arrived since the window was last active.
+  std::size_t FUnseen = 0;
 };
 
 extern TChatForm* ChatForm;

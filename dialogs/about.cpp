@@ -17,7 +17,7 @@ const char* const kAboutText[] = {
     "This is just one of the many programs that Quorvane is ",
     "releasing.  This is however, the first program we are publicly ",
     "releasing for testing on our website.  This is just a beta so ",
-    "please report every bug you find to bugs@quorvane.example.org",
+    "please report every bug to bugs@quorvane.example.org",
     "",
     "Visit our website:",
     "https://quorvane.example.org",
@@ -47,6 +47,7 @@ Taboutform::Taboutform(TComponent* AOwner) : TForm(AOwner) {
   Memo1->SetWordWrap(true);
   for (const char* line : kAboutText) Memo1->Lines()->Add(line);
   Memo1->SetTabOrder(0);
+  Memo1->SetAccessibleName("About Nuvak");
 
   Button1 = new TButton(this);
   Button1->SetName("Button1");

@@ -67,6 +67,11 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[10],
   c.button->SetBounds(88, 232, 75, 25);
   c.button->SetCaption(buttonCaption);
 
+  c.nick->SetAccessibleName("Nick");
+  c.host->SetAccessibleName("Host or IP address");
+  c.port->SetAccessibleName("Port");
+  c.password->SetAccessibleName("Password");
+
   c.host->SetTabOrder(0);
   c.port->SetTabOrder(1);
   c.password->SetTabOrder(2);
@@ -99,15 +104,18 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   PageControl1->SetParent(this);
   PageControl1->SetBounds(7, 4, 177, 289);
   PageControl1->SetTabOrder(0);
+  PageControl1->SetAccessibleName("Connection setup");
 
   server = new TTabSheet(this);
   server->SetName("server");
   server->SetCaption("server");
   server->SetPageControl(PageControl1);
+  server->SetAccessibleName("Server");
   client = new TTabSheet(this);
   client->SetName("client");
   client->SetCaption("client");
   client->SetPageControl(PageControl1);
+  client->SetAccessibleName("Client");
 
   static const char* const kServerNames[10] = {"Label7",  "snick",    "Label4", "shost",
                                                "Label6",  "sport",    "Label5", "spasswd",

@@ -8,6 +8,9 @@ packages=(
   libssl-dev libsodium-dev libunistring-dev
   qt6-base-dev libgl-dev
   xvfb xdotool xclip x11-utils fonts-dejavu-core
+  fonts-freefont-ttf
+  qt6-wayland weston
+  dpkg-dev file desktop-file-utils appstream
   clang libclang-rt-14-dev libfuzzer-14-dev
 )
 

@@ -177,6 +177,22 @@ void TControl::SetTabOrder(int Value) {
   tk::Private(d->parent).RechainTabOrder();
 }
 
+std::string TControl::AccessibleName() const {
+  return d->widget ? d->widget->accessibleName().toStdString() : std::string();
+}
+
+void TControl::SetAccessibleName(const std::string& Value) {
+  if (d->widget) d->widget->setAccessibleName(QString::fromStdString(Value));
+}
+
+std::string TControl::AccessibleDescription() const {
+  return d->widget ? d->widget->accessibleDescription().toStdString() : std::string();
+}
+
+void TControl::SetAccessibleDescription(const std::string& Value) {
+  if (d->widget) d->widget->setAccessibleDescription(QString::fromStdString(Value));
+}
+
 TWinControl::~TWinControl() {
   Impl& holder = tk::Private(this);
   for (TControl* c : holder.children) tk::Private(c).parent = nullptr;

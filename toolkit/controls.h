@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "toolkit/classes.h"
 #include "toolkit/keys.h"
@@ -52,6 +53,13 @@ class TControl : public TComponent {
   // Setting it moves the control to that place and shifts the others, as a list insert does.
   int TabOrder() const;
   void SetTabOrder(int Value);
+
+  // What a screen reader tells of the control, in UTF-8: its name in a word or two, and what it
+  // holds. A control with a caption is named by it unless given a name.
+  std::string AccessibleName() const;
+  void SetAccessibleName(const std::string& Value);
+  std::string AccessibleDescription() const;
+  void SetAccessibleDescription(const std::string& Value);
 
   // The Qt side; each kind of control extends it with an Impl of its own.
   struct Impl;

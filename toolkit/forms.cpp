@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <cstdlib>
 
 #include "toolkit/forms_p.h"
 #include "toolkit/graphics_p.h"
@@ -70,6 +71,10 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<Impl>())
   tk::OnEvent(f.widget.data(), QEvent::Close, [&f](QEvent*) {
     f.Closed();
     return false;  // the window hides itself
+  });
+  tk::OnEvent(f.window(), QEvent::WindowActivate, [this](QEvent*) {
+    if (OnActivate) tk::Guarded([this] { OnActivate(this); });
+    return false;
   });
   f.WatchClient();
 }
@@ -166,6 +171,8 @@ void TForm::SetMenu(TMainMenu* Value) {
   f.menu = Value;
   f.menuBar = Value ? tk::Private(Value).bar : nullptr;
   if (QMenuBar* bar = f.menuBar) {
+    // The platform's bar is 19 pixels high; a larger font makes it taller.
+    bar->setMinimumHeight(19);
     bar->setParent(f.window());
     f.layout->setMenuBar(bar);
     // The layout must not keep a bar that its menu has freed.
@@ -220,6 +227,24 @@ void TForm::DoCreate() {
   if (OnCreate) tk::Guarded([this] { OnCreate(this); });
 }
 
+bool TForm::Active() const {
+  return tk::Private(this).window()->isActiveWindow();
+}
+
+void TForm::Alert() {
+  if (Active()) return;
+  ++tk::Private(this).alerts;
+  QApplication::alert(tk::Private(this).window());
+}
+
+bool TApplication::DesktopGiven() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 // Never freed: the forms and Qt go in Finalize, before the program's static objects do.
 TApplication* Application = new TApplication;
 
@@ -230,6 +255,8 @@ void TApplication::Initialize(int& argc, char** argv) {
   d->app = std::make_unique<QApplication>(argc, argv);
   // Only the main form's close ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The menu bar, its menus and the error box take the default font, as on the platform.
+  QApplication::setFont(tk::ToQFont(TFont()));
   tk::SetErrorBoxTitle(d->title);
 }
 

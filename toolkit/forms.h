@@ -72,6 +72,14 @@ class TForm : public TWinControl {
   TNotifyEvent OnCreate;
   void DoCreate();
 
+  // Whether the form is the window that takes the keyboard.
+  bool Active() const;
+  // Runs whenever the form becomes the active window.
+  TNotifyEvent OnActivate;
+  // Asks the desktop to draw the user's eye to the form (the window manager's urgency hint)
+  // until the form is active again. Does nothing while it is active.
+  void Alert();
+
   struct Impl;
 };
 
@@ -79,6 +87,10 @@ class TForm : public TWinControl {
 class TApplication : public TComponent {
  public:
   TApplication();
+
+  // Whether the environment names a desktop to show windows on: an X display, a Wayland
+  // display, or a platform chosen explicitly. Without one, Initialize cannot succeed.
+  static bool DesktopGiven();
 
   // Sets up the windowing system; call first. argc and argv must live as long as the program.
   void Initialize(int& argc, char** argv);

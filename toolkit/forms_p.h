@@ -34,6 +34,7 @@ struct TForm::Impl : TControl::Impl {
   QPointer<QMenuBar> menuBar;
   QEventLoop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
+  int alerts = 0;  // how often Alert asked for attention
 };
 
 struct TApplication::Impl {

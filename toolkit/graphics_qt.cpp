@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPalette>
 #include <cstdlib>
 
@@ -25,11 +24,12 @@ QColor ToQColor(TColor Color) {
 
 QFont ToQFont(const TFont& Font) {
   QFont f;
-  if (Font.Name() == "MS Sans Serif") {
-    f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (Font.Name() == DesignFontName) {
+    f.setFamilies({QString::fromLatin1(DesignFontFace)});
   } else {
     f.setFamily(QString::fromStdString(Font.Name()));
   }
+  // Where the face is missing, the desktop's sans-serif font stands in.
   f.setStyleHint(QFont::SansSerif);
   if (Font.Height() != 0) f.setPixelSize(std::abs(Font.Height()));
   return f;

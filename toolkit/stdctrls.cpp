@@ -113,6 +113,9 @@ struct TMemo::Impl : TControl::Impl {
     view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The platform's text box leaves a pixel around its text; Qt's own four would wrap lines
+    // of the About box that were written to fit.
+    view()->document()->setDocumentMargin(1);
     QScrollBar* bar = view()->verticalScrollBar();
     // Follow the newest line while the view is at the end; a user who scrolls up stops that
     // until they scroll back down.

@@ -1,19 +1,25 @@
 #include "toolkit/testing.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +226,46 @@ void ScrollMemoTo(TMemo* Memo, int Value) {
   bar->setSliderPosition(Value);
 }
 
+TextPlacement MemoTextPlacement(TMemo* Memo) {
+  auto* view = WidgetAs<QPlainTextEdit>(Memo);
+  view->verticalScrollBar()->setValue(0);
+  // Each displayed line: where the caret stands at its start, as wide as its text.
+  QRect text;
+  for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      QTextCursor at(b);
+      at.setPosition(b.position() + line.textStart());
+      QRect shown = view->cursorRect(at);
+      shown.setWidth(qCeil(line.naturalTextWidth()));
+      text |= shown;
+    }
+  }
+  const QRect area = view->viewport()->rect();
+  return {{text.x(), text.y(), text.width(), text.height()},
+          {area.x(), area.y(), area.width(), area.height()}};
+}
+
+std::string ShownFontFamily(TControl* Control) {
+  return FromQString(QFontInfo(tk::Private(Control).widget->font()).family());
+}
+
+std::string ShownFontFamily(TMainMenu* Menu) {
+  return FromQString(QFontInfo(tk::Private(Menu).bar->font()).family());
+}
+
+std::vector<Rect> MenuBarItemRects(TForm* Form) {
+  std::vector<Rect> rects;
+  if (!Form->Menu()) return rects;
+  QMenuBar* bar = tk::Private(Form->Menu()).bar;
+  for (QAction* action : bar->actions()) {
+    const QRect r = bar->actionGeometry(action).translated(bar->pos());
+    rects.push_back({r.x(), r.y(), r.width(), r.height()});
+  }
+  return rects;
+}
+
 Rect ClientRect(TForm* Form) {
   const QRect r = tk::Private(Form).client->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
@@ -244,6 +290,34 @@ FrameHints Frame(TForm* Form) {
 
 bool IsModal(TForm* Form) {
   return tk::Private(Form).modalLoop != nullptr;
+}
+
+namespace {
+
+void CollectAccessible(QAccessibleInterface* Node, std::vector<AccessibleControl>& Found) {
+  if (!Node) return;
+  if (const TControl* c = ControlOf(qobject_cast<QWidget*>(Node->object()))) {
+    Found.push_back({c->Name(), QMetaEnum::fromType<QAccessible::Role>().valueToKey(Node->role()),
+                     FromQString(Node->text(QAccessible::Name)),
+                     FromQString(Node->text(QAccessible::Description))});
+  }
+  for (int i = 0; i < Node->childCount(); ++i) CollectAccessible(Node->child(i), Found);
+}
+
+}  // namespace
+
+std::vector<AccessibleControl> AccessibleControls(TForm* Form) {
+  std::vector<AccessibleControl> found;
+  CollectAccessible(QAccessible::queryAccessibleInterface(tk::Private(Form).window()), found);
+  return found;
+}
+
+void ActivateWindow(TForm* Form) {
+  Activate(tk::Private(Form).window());
+}
+
+int AlertsAsked(TForm* Form) {
+  return tk::Private(Form).alerts;
 }
 
 struct StallWatch::Impl {

@@ -32,6 +32,7 @@ class TButton;
 class TMemo;
 class TEdit;
 class TMenuItem;
+class TMainMenu;
 
 namespace tk {
 
@@ -92,6 +93,17 @@ void ScrollMemoTo(TMemo* Memo, int Value);
 struct Rect {
   int left, top, width, height;
 };
+// Where a memo's text lies in its view, scrolled to its start, and the view itself (the area
+// that shows text), in the view's own pixels.
+struct TextPlacement {
+  Rect text, view;
+};
+TextPlacement MemoTextPlacement(TMemo* Memo);
+// The face the control's text is shown in, and the face of a menu bar and its menus.
+std::string ShownFontFamily(TControl* Control);
+std::string ShownFontFamily(TMainMenu* Menu);
+// Where the items of the form's menu bar are shown, in the window's pixels.
+std::vector<Rect> MenuBarItemRects(TForm* Form);
 // The client area within the window, and the window without its frame, in logical pixels.
 Rect ClientRect(TForm* Form);
 Rect WindowRect(TForm* Form);
@@ -102,6 +114,20 @@ struct FrameHints {
 };
 FrameHints Frame(TForm* Form);
 bool IsModal(TForm* Form);
+// What a screen reader learns of a control through Qt's accessibility interface.
+struct AccessibleControl {
+  std::string control;  // the control's component name
+  std::string role;     // Qt's name for its role: "EditableText", "PushButton", ...
+  std::string name;
+  std::string description;
+};
+// Every control on the form, in the order a screen reader walks the window's tree.
+std::vector<AccessibleControl> AccessibleControls(TForm* Form);
+
+// Makes the form the active window, as a click on its title bar does.
+void ActivateWindow(TForm* Form);
+// How often the form has asked the desktop for the user's attention.
+int AlertsAsked(TForm* Form);
 
 // Watches the event loop while it lives: the longest time between two turns of the loop in
 // which a timer that asks to fire every millisecond got to fire.

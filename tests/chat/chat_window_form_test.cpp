@@ -45,6 +45,25 @@ TEST_F(ChatWindowFormTest, MenuBar) {
   EXPECT_FALSE(form->Server1->Checked());
 }
 
+// The bar shows its items in one row in the face that stands for the platform's menu font, as
+// high as the platform's bar (19 pixels) above the designed client area.
+TEST_F(ChatWindowFormTest, MenuBarFitsAsDesigned) {
+  form->Show();
+  tk::ProcessEvents();
+  EXPECT_EQ(tk::ShownFontFamily(form->MainMenu), "FreeSans")
+      << "the face for MS Sans Serif is missing: run scripts/install-deps.sh";
+  const tk::Rect client = tk::ClientRect(form);
+  EXPECT_EQ(client.top, 19);
+  const std::vector<tk::Rect> items = tk::MenuBarItemRects(form);
+  ASSERT_EQ(items.size(), 2u);
+  for (const tk::Rect& item : items) {
+    EXPECT_EQ(item.top, items[0].top) << "one row";
+    EXPECT_GE(item.top, 0);
+    EXPECT_LE(item.top + item.height, client.top);
+    EXPECT_LE(item.left + item.width, client.width);
+  }
+}
+
 TEST_F(ChatWindowFormTest, StartsIdleAndEmpty) {
   EXPECT_FALSE(form->ServerSocket->Active());
   EXPECT_FALSE(form->ClientSocket->Active());

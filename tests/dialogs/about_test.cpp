@@ -102,6 +102,26 @@ TEST_F(AboutBox, Window) {
   });
 }
 
+// The text was written for the box: in the face that stands for its font, every line shows
+// inside the box's 297 by 217 pixels and nothing lies beyond them to scroll to.
+TEST_F(AboutBox, WholeTextShowsInsideTheBox) {
+  Show([](Taboutform& box) {
+    tk::ProcessEvents();
+    EXPECT_EQ(tk::ShownFontFamily(box.Memo1), "FreeSans")
+        << "the face for MS Sans Serif is missing: run scripts/install-deps.sh";
+    const auto [text, view] = tk::MemoTextPlacement(box.Memo1);
+    EXPECT_EQ(view.width, 297);
+    EXPECT_EQ(view.height, 217);
+    EXPECT_GE(text.left, view.left);
+    EXPECT_GE(text.top, view.top);
+    EXPECT_LE(text.left + text.width, view.left + view.width);
+    EXPECT_LE(text.top + text.height, view.top + view.height)
+        << "the last lines fall below the box";
+    EXPECT_EQ(tk::MemoScroll(box.Memo1).maximum, 0) << "part of the text is out of view";
+    box.Close();
+  });
+}
+
 TEST_F(AboutBox, CentredOnTheScreenAtEveryShowing) {
   for (int showing = 0; showing < 2; ++showing) {
     Show([&](Taboutform& box) {

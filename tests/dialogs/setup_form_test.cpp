@@ -23,6 +23,36 @@ TEST_F(SetupDialog, WindowAtItsDesignedPlace) {
   });
 }
 
+// In the face that stands for the dialog's font, each label shows whole on its tab, between the
+// edit above it and the one it names.
+TEST_F(SetupDialog, LabelsFitAboveTheirEdits) {
+  auto dialog = std::make_unique<Tsetupform>(Application);
+  Run(*dialog, [](Tsetupform& d) {
+    tk::ProcessEvents();
+    const struct {
+      TTabSheet* sheet;
+      TLabel* label;
+      TEdit* edit;
+    } pairs[] = {
+        {d.server, d.Label7, d.snick}, {d.server, d.Label4, d.shost},
+        {d.server, d.Label6, d.sport}, {d.server, d.Label5, d.spasswd},
+        {d.client, d.Label8, d.nick},  {d.client, d.Label1, d.host},
+        {d.client, d.Label2, d.port},  {d.client, d.Label3, d.passwd},
+    };
+    int above = 0;
+    for (const auto& [sheet, label, edit] : pairs) {
+      SCOPED_TRACE(label->Caption());
+      EXPECT_EQ(tk::ShownFontFamily(label), "FreeSans")
+          << "the face for MS Sans Serif is missing: run scripts/install-deps.sh";
+      if (edit == d.snick || edit == d.nick) above = 0;
+      EXPECT_GE(label->Top(), above);
+      EXPECT_LE(label->Top() + label->Height(), edit->Top());
+      EXPECT_LE(label->Left() + label->Width(), sheet->Width());
+      above = edit->Top() + edit->Height();
+    }
+  });
+}
+
 TEST_F(SetupDialog, TwoTabsWithTheClientTabShown) {
   auto dialog = std::make_unique<Tsetupform>(Application);
   ASSERT_EQ(dialog->PageControl1->PageCount(), 2);
