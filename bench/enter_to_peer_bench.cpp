@@ -14,12 +14,14 @@
 
 #include "bench/ratio_main.h"
 #include "chat/main.h"
-#include "chat/protocol.h"
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
 #include "dialogs/setup.h"
+#include "protocol/old_wire.h"
+#include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
 #include "toolkit/testing.h"
+
+using namespace proto;
 
 namespace {
 

@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "chat/main.h"
-#include "chat/protocol_texts.h"
+#include "protocol/texts.h"
 #include "toolkit/testing.h"
+
+using namespace proto;
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "bench/ratio_main.h"
-#include "chat/message_reader.h"
-#include "chat/protocol.h"
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
+#include "protocol/message_reader.h"
+#include "protocol/old_wire.h"
+#include "protocol/texts.h"
+
+using namespace proto;
 
 namespace {
 

@@ -20,6 +20,7 @@ run() {
 
 run "$build/bench/cipher_bench"
 run "$build/bench/reader_bench"
+run "$build/bench/secure_bench"
 run "$build/bench/enter_to_peer_bench"
 run "$build/bench/flood_bench"
 run "$here/window_start_bench.sh" "$build" 15

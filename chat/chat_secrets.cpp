@@ -1,5 +1,5 @@
-// The values of unit main that the setup dialog writes and the protocol reads.
-#include "chat/main.h"
+// The values of unit main that the setup dialog writes and the window hands to the protocol.
+#include "chat/chat_secrets.h"
 
 #include "toolkit/sysutils.h"
 

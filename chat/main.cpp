@@ -1,8 +1,9 @@
 #include "chat/main.h"
 
-#include "chat/protocol.h"
+#include "chat/peer_connection.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
+#include "protocol/old_wire.h"
 #include "toolkit/graphics.h"
 #include "toolkit/sysutils.h"
 
@@ -72,6 +73,9 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   ServerSocket->OnClientRead = [this](TObject* S, TCustomWinSocket* C) {
     ServerSocketClientRead(S, C);
   };
+  ServerSocket->OnClientError = [this](TObject* S, TCustomWinSocket* C, TErrorEvent E, int& Code) {
+    ServerSocketClientError(S, C, E, Code);
+  };
 
   ClientSocket = new TClientSocket(this);
   ClientSocket->SetName("ClientSocket");
@@ -123,10 +127,30 @@ void TChatForm::Say(const std::string& Line) {
   Memo2->Lines()->Add(Line);
 }
 
-void TChatForm::AddLines(const std::vector<std::string>& Lines) {
-  Memo2->Lines()->BeginUpdate();
-  for (const auto& line : Lines) Say(line);
-  Memo2->Lines()->EndUpdate();
+void TChatForm::Perform(TCustomWinSocket* Socket, const proto::TStep& Step) {
+  if (!Step.Lines.empty()) {
+    // One update for all the lines of a read, however many it completes.
+    Memo2->Lines()->BeginUpdate();
+    for (const auto& line : Step.Lines) Say(line.Text);
+    Memo2->Lines()->EndUpdate();
+  }
+  if (!Step.Send.empty()) Socket->SendText(Step.Send);
+}
+
+proto::TConnection& TChatForm::ConnectionOf(TCustomWinSocket* Socket, proto::TSide Side) {
+  if (proto::TConnection* connection = ConnectionOn(Socket)) return *connection;
+  return NewConnectionOn(Socket, Side, *blow);
+}
+
+void TChatForm::Receive(TCustomWinSocket* Socket, proto::TSide Side) {
+  Perform(Socket, ConnectionOf(Socket, Side).Receive(Socket->ReceiveText(), ChatPassword));
+}
+
+void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side) {
+  if (!ConnectionOn(Socket)) return;
+  Receive(Socket, Side);
+  Perform(Socket, ConnectionOf(Socket, Side).Ended());
+  DropConnectionOn(Socket);
 }
 
 void TChatForm::ShowStatus(const std::string& Text) {
@@ -148,21 +172,46 @@ void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
     setupform->client->SetTabVisible(false);
     setupform->SetCaption("Server Setup");
     setupform->ShowModal();
+    ForgetPasswords(setupform);
     ClientSocket->SetActive(false);
-    ServerSocket->SetActive(true);
+    Listen();
     ShowStatus("Listening...");
   } else {
-    if (ServerSocket->Active()) ServerSocket->SetActive(false);
+    StopListening();
     ShowStatus("");
   }
 }
 
+void TChatForm::ForgetPasswords(Tsetupform* Dialog) {
+  // The dialog stays, hidden, until the program ends, and nothing reads its edits again: the
+  // password lives on only in ChatPassword.
+  Dialog->passwd->SetText("");
+  Dialog->spasswd->SetText("");
+}
+
+void TChatForm::Listen() {
+  try {
+    ServerSocket->SetActive(true);
+  } catch (...) {
+    // Not listening: the next Server item asks again.
+    Server1->SetChecked(false);
+    throw;
+  }
+}
+
+void TChatForm::StopListening() {
+  if (ServerSocket->Active()) ServerSocket->SetActive(false);
+  FConversation = false;
+}
+
 void TChatForm::Client(TObject* /*Sender*/) {
-  if (ClientSocket->Active()) ClientSocket->SetActive(false);
+  // Closes the connection, or cancels an attempt still pending: the dialog may change the host.
+  ClientSocket->SetActive(false);
   setupform = new Tsetupform(Application);
   setupform->server->SetTabVisible(false);
   setupform->SetCaption("Client Setup");
   setupform->ShowModal();
+  ForgetPasswords(setupform);
   ServerMode = false;  // the user chose to connect: lines go to the client connection
   ClientSocket->SetActive(true);
 }
@@ -180,42 +229,68 @@ void TChatForm::FormCreate(TObject* /*Sender*/) {}
 
 void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift*/) {
   if (Key != VK_RETURN) return;
-  const std::string line = ChatLine(ChatNick, Edit1->Text());
+  const std::string line = proto::ChatLine(ChatNick, Edit1->Text());
   Say(line);
   if (TCustomWinSocket* destination = Destination()) {
-    if (auto note = SendMessage(*blow, destination, line)) Say(*note);
+    const proto::TSide side = ServerMode ? proto::TSide::Listener : proto::TSide::Connector;
+    Perform(destination, ConnectionOf(destination, side).SendLine(line, ChatPassword));
   } else {
     Say("*** Not sent: not connected.");
   }
   Edit1->SetText("");
 }
 
-void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/) {
+void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  // What many peers may hold waiting is bounded.
+  if (ServerSocket->Socket()->ActiveConnections() > MaxConnections) {
+    Say("*** " + Socket->RemoteAddress() + ": " + TooManyConnections);
+    Socket->Close();
+    return;
+  }
   // A new conversation starts afresh; a further peer does not erase the one going on.
-  if (ServerSocket->Socket()->ActiveConnections() == 1) Memo2->Lines()->Clear();
+  if (!FConversation) Memo2->Lines()->Clear();
+  FConversation = true;
 }
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   ServerMode = true;
-  if (auto note =
-          SendMessage(*blow, ServerSocket->Socket()->Connections(0), JoinAnnouncement(ChatNick)))
-    Say(*note);
+  NewConnectionOn(Socket, proto::TSide::Listener, *blow);
+  TCustomWinSocket* first = ServerSocket->Socket()->Connections(0);
+  if (Socket != first) {
+    // Lines still go to the first peer, and so does the status.
+    Say("*** " + Socket->RemoteAddress() + " connected as well; lines still go to " +
+        PeerAddressOn(first) + ".");
+    return;
+  }
+  Perform(first, ConnectionOf(first, proto::TSide::Listener).Open(ChatPassword, ChatNick));
   ShowStatus("Connected to: " + Socket->RemoteAddress());
 }
 
 void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  AddLines(ReceiveMessages(*blow, Socket));
+  Receive(Socket, proto::TSide::Listener);
+}
+
+void TChatForm::ServerSocketClientError(TObject* /*Sender*/, TCustomWinSocket* Socket,
+                                        TErrorEvent ErrorEvent, int& ErrorCode) {
+  // The peer spoken to gets the error box, as ever. Any other gets one line, so that a peer that
+  // resets connection after connection cannot bury the window in boxes.
+  TServerWinSocket* listener = ServerSocket->Socket();
+  if (listener->ActiveConnections() > 0 && listener->Connections(0) == Socket) return;
+  Say("*** " + PeerAddressOn(Socket) + ": " + SocketErrorMessage(ErrorEvent, ErrorCode));
+  ErrorCode = 0;
 }
 
 void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket) {
-  AddLines(FlushMessages(*blow, Socket));
+  // Refused at once: it never took part.
+  if (!ConnectionOn(Socket)) return;
+  ReceiveRest(Socket, proto::TSide::Listener);
   TServerWinSocket* listener = ServerSocket->Socket();
   if (listener->ActiveConnections() > 0) {
     // Another peer left: the conversation goes on with the oldest one still open.
     ShowStatus("Connected to: " + listener->Connections(0)->RemoteAddress());
     return;
   }
-  ServerSocket->SetActive(false);
+  StopListening();
   // Every connection went with the listener; the panel says so until it listens again.
   ShowStatus("");
   Server1->SetChecked(!Server1->Checked());
@@ -224,21 +299,24 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
 
 void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   FClientOpen = true;
-  if (auto note = SendMessage(*blow, Socket, JoinAnnouncement(ChatNick))) Say(*note);
+  const unsigned connection = ++FClientConnection;
+  Perform(Socket,
+          NewConnectionOn(Socket, proto::TSide::Connector, *blow).Open(ChatPassword, ChatNick));
+  // A send that failed has closed the connection already: no status claims it.
+  if (!FClientOpen || FClientConnection != connection) return;
   ShowStatus("Connected to: ");
   // The name comes later; show it only while this connection is still the one that is open.
-  const unsigned connection = ++FClientConnection;
   Socket->LookupRemoteHost([this, connection](const std::string& HostName) {
     if (FClientOpen && FClientConnection == connection) ShowStatus("Connected to: " + HostName);
   });
 }
 
 void TChatForm::ClientSocketRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  AddLines(ReceiveMessages(*blow, Socket));
+  Receive(Socket, proto::TSide::Connector);
 }
 
 void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  AddLines(FlushMessages(*blow, Socket));
+  ReceiveRest(Socket, proto::TSide::Connector);
   if (!FClientOpen) return;
   FClientOpen = false;
   Say("*** Disconnected.");
@@ -247,6 +325,6 @@ void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* So
 
 void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/,
                                   TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
-  Say(std::string(ConnectErrorHead) + ClientSocket->Host());
+  Say(std::string(proto::ConnectErrorHead) + ClientSocket->Host());
   ErrorCode = 0;
 }

@@ -1,10 +1,12 @@
-// Unit main: the chat window, and the values that the setup dialog writes and the protocol reads.
+// Unit main: the chat window, and the values that the setup dialog writes for it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "chat/chat_secrets.h"
 #include "cipher/Blowfish.h"
+#include "protocol/connection.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"
@@ -12,18 +14,16 @@
 #include "toolkit/scktcomp.h"
 #include "toolkit/stdctrls.h"
 
-// The shared password: the key of every message sent and received. Empty at start.
-extern std::string ChatPassword;
-// The local user's nick, put into every message the local side sends. Empty at start.
-extern std::string ChatNick;
-
-// Clears both values in a way that the compiler may not drop; the program calls it as it ends.
-void ClearChatSecrets();
+class Tsetupform;
 
 class TChatForm : public TForm {
  public:
   // The transcript keeps this many of the newest lines.
   static constexpr int MaxTranscriptLines = 100000;
+  // The listener keeps at most this many connections open at once; each may hold a few MiB of
+  // a message that waits.
+  static constexpr int MaxConnections = 16;
+  static constexpr const char* TooManyConnections = "more than 16 connections at once; closed.";
 
   explicit TChatForm(TComponent* AOwner);
 
@@ -52,6 +52,8 @@ class TChatForm : public TForm {
   void ServerSocketAccept(TObject* Sender, TCustomWinSocket* Socket);
   void ServerSocketClientRead(TObject* Sender, TCustomWinSocket* Socket);
   void ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* Socket);
+  void ServerSocketClientError(TObject* Sender, TCustomWinSocket* Socket, TErrorEvent ErrorEvent,
+                               int& ErrorCode);
   void ClientSocketConnect(TObject* Sender, TCustomWinSocket* Socket);
   void ClientSocketRead(TObject* Sender, TCustomWinSocket* Socket);
   void ClientSocketDisconnect(TObject* Sender, TCustomWinSocket* Socket);
@@ -66,10 +68,26 @@ class TChatForm : public TForm {
   void BuildMenu();
   void Say(const std::string& Line);
   void ShowStatus(const std::string& Text);
-  void AddLines(const std::vector<std::string>& Lines);
+  // Shows the lines of a protocol step, then hands its bytes to Socket.
+  void Perform(TCustomWinSocket* Socket, const proto::TStep& Step);
+  // The protocol's object for Socket, made when the connection is first seen.
+  proto::TConnection& ConnectionOf(TCustomWinSocket* Socket, proto::TSide Side);
+  // A read event: every byte that can be read now. At a close, also what still waits; the
+  // protocol's object goes with the connection.
+  void Receive(TCustomWinSocket* Socket, proto::TSide Side);
+  void ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side);
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 
+  // Empties the password edits of a setup dialog whose modal run is over.
+  static void ForgetPasswords(Tsetupform* Dialog);
+  // Listens on the port set; a listener that cannot start takes the Server check mark off.
+  void Listen();
+  // Closes the listener and every connection it accepted; the conversation is over.
+  void StopListening();
+
+  // The listener's conversation has begun (its first peer came) and the listener is still open.
+  bool FConversation = false;
   // The client connection was established and has not closed since: only then does its close
   // mean a conversation ended (a start that fails closes the socket too).
   bool FClientOpen = false;

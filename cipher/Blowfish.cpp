@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cipher/BlowfishConstants.h"
+#include "cipher/CipherText.h"
 #include "toolkit/sysutils.h"
 
 // The hot paths are inlined into their callers: the key schedule is 521 chained encipherments,
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr char EncodingAlphabet[] =
-    "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t BlockSize = 8;
 
 // Big-endian words from bytes and back, through unsigned char (which may view any object).
@@ -41,62 +40,11 @@ BF_INLINE void XorBlock(void* Target, const void* Source) {
   std::memcpy(Target, &T, 8);
 }
 
-constexpr std::size_t EncodedLength(std::size_t Bytes) {
-  return 4 * (Bytes / 3) + (Bytes % 3 == 0 ? 0 : Bytes % 3 + 1);
-}
-
-constexpr std::size_t DecodedLength(std::size_t Chars) {
-  return 3 * (Chars / 4) + (Chars % 4 == 0 ? 0 : Chars % 4 - 1);
-}
-
-// Base64's bit packing over EncodingAlphabet, without "=" signs. Returns the end of the text.
-char* EncodeGroups(const unsigned char* In, std::size_t Count, char* Out) {
-  for (; Count >= 3; Count -= 3, In += 3) {
-    *Out++ = EncodingAlphabet[In[0] >> 2];
-    *Out++ = EncodingAlphabet[(In[0] & 3) << 4 | In[1] >> 4];
-    *Out++ = EncodingAlphabet[(In[1] & 15) << 2 | In[2] >> 6];
-    *Out++ = EncodingAlphabet[In[2] & 63];
-  }
-  if (Count == 1) {
-    *Out++ = EncodingAlphabet[In[0] >> 2];
-    *Out++ = EncodingAlphabet[(In[0] & 3) << 4];
-  } else if (Count == 2) {
-    *Out++ = EncodingAlphabet[In[0] >> 2];
-    *Out++ = EncodingAlphabet[(In[0] & 3) << 4 | In[1] >> 4];
-    *Out++ = EncodingAlphabet[(In[1] & 15) << 2];
-  }
-  return Out;
-}
-
-// The inverse of EncodeGroups; the bits of a final group that do not fill a byte are dropped.
-void DecodeGroups(const char* In, std::size_t Count, unsigned char* Out) {
-  for (; Count >= 4; Count -= 4, In += 4) {
-    const unsigned D1 = DecodeChar(In[0]), D2 = DecodeChar(In[1]);
-    const unsigned D3 = DecodeChar(In[2]), D4 = DecodeChar(In[3]);
-    *Out++ = static_cast<unsigned char>(D1 << 2 | D2 >> 4);
-    *Out++ = static_cast<unsigned char>(D2 << 4 | D3 >> 2);
-    *Out++ = static_cast<unsigned char>(D3 << 6 | D4);
-  }
-  if (Count >= 2) {
-    const unsigned D1 = DecodeChar(In[0]), D2 = DecodeChar(In[1]);
-    *Out++ = static_cast<unsigned char>(D1 << 2 | D2 >> 4);
-    if (Count == 3) *Out = static_cast<unsigned char>(D2 << 4 | DecodeChar(In[2]) >> 2);
-  }
-}
-
 unsigned char* ByteData(std::string& S) {
   return reinterpret_cast<unsigned char*>(S.data());
 }
 
 }  // namespace
-
-uint8_t DecodeChar(char Ch) {
-  const auto C = static_cast<unsigned char>(Ch);
-  if (C >= '0' && C <= '9') return static_cast<uint8_t>(C - '0' + 2);
-  if (C >= 'A' && C <= 'Z') return static_cast<uint8_t>(C - 'A' + 12);
-  if (C >= 'a' && C <= 'z') return static_cast<uint8_t>(C - 'a' + 38);
-  return C == '-' ? 1 : 0;  // "+" and every character outside the alphabet count as 0
-}
 
 TBlowfish::~TBlowfish() {
   Wipe();
@@ -280,20 +228,6 @@ BF_INLINE void TBlowfish::DecryptBlock() {
   }
 }
 
-// ---- Cipher text encoding ----
-
-std::string TBlowfish::EncodeText(const std::string& Bytes) {
-  std::string Text(EncodedLength(Bytes.size()), '\0');
-  EncodeGroups(reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size(), Text.data());
-  return Text;
-}
-
-std::string TBlowfish::DecodeText(const std::string& Text) {
-  std::string Result(DecodedLength(Text.size()), '\0');
-  DecodeGroups(Text.data(), Text.size(), ByteData(Result));
-  return Result;
-}
-
 // ---- String operations ----
 
 int32_t TBlowfish::SetKeyString(const std::string& Key) {
@@ -346,7 +280,7 @@ int32_t TBlowfish::EncryptString(const std::string& Input, std::string& Output) 
     CopyBlock(Chunk + Filled, WorkBlock);
     Filled += BlockSize;
     if (Filled == sizeof Chunk || Block == Whole) {
-      Out = EncodeGroups(Chunk, Filled, Out);
+      Out = EncodeCipherBytes(Chunk, Filled, Out);
       Filled = 0;
     }
   }
@@ -366,19 +300,29 @@ int32_t TBlowfish::DecryptString(const std::string& Input, std::string& Output) 
   Output.resize(CipherLength);
   unsigned char* Out = ByteData(Output);
   if (Encode)
-    DecodeGroups(Input.data(), Input.size(), Out);
+    DecodeCipherBytes(Input.data(), 0, CipherLength, Out);
   else
     std::memcpy(Out, Input.data(), CipherLength);
-  for (std::size_t Offset = 0; Offset < CipherLength; Offset += BlockSize) {
-    CopyBlock(WorkBlock, Out + Offset);
-    DecryptBlock();
-    CopyBlock(Out + Offset, WorkBlock);
-  }
+  DecryptWholeBlocks(Out, CipherLength / BlockSize);
   // The last byte alone says how much pad to drop; a value outside 1..8 drops one byte.
   const unsigned Last = Out[CipherLength - 1];
   const std::size_t Pad = (Last >= 1 && Last <= BlockSize) ? Last : 1;
   SecureZeroMemory(Out + CipherLength - Pad, Pad);
   Output.resize(CipherLength - Pad);
+  return bfDone;
+}
+
+BF_INLINE void TBlowfish::DecryptWholeBlocks(unsigned char* Blocks, std::size_t Count) {
+  for (std::size_t Offset = 0; Offset < Count * BlockSize; Offset += BlockSize) {
+    CopyBlock(WorkBlock, Blocks + Offset);
+    DecryptBlock();
+    CopyBlock(Blocks + Offset, WorkBlock);
+  }
+}
+
+int32_t TBlowfish::DecryptBlocks(uint8_t* Blocks, std::size_t Count) {
+  if (const int32_t Result = CheckReady(); Result != bfDone) return Result;
+  DecryptWholeBlocks(Blocks, Count);
   return bfDone;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cipher/CipherText.h"
 #include "toolkit/classes.h"
 
 enum class TCipherMode : uint8_t { ECB = 0, CBC = 1, CFB = 2, OFB = 3 };
@@ -17,9 +18,6 @@ inline constexpr int32_t bfEmptyKey = -2;   // the key string is empty
 inline constexpr int32_t bfBadLength = -3;  // cipher bytes not a positive multiple of 8
 inline constexpr int32_t bfNoVector = -4;   // chained mode and no vector set
 
-// The 6-bit value of one character of the cipher-text alphabet; any other character counts as 0.
-uint8_t DecodeChar(char Ch);
-
 class TBlowfish : public TComponent {
  public:
   using TComponent::TComponent;
@@ -31,6 +29,12 @@ class TBlowfish : public TComponent {
   int32_t EncryptString(const std::string& Input, std::string& Output);
   int32_t DecryptString(const std::string& Input, std::string& Output);
   void Wipe();
+
+  // Whether a key is loaded: SetKeyString succeeded and no Wipe came since.
+  bool HasKey() const { return KeyReady; }
+  // Deciphers Count whole blocks in place under CipherMode, with no padding to remove: for a
+  // reader that cuts a stream of messages itself. The results are those of DecryptString.
+  int32_t DecryptBlocks(uint8_t* Blocks, std::size_t Count);
 
  private:
   friend struct TBlowfishTestAccess;
@@ -49,12 +53,9 @@ class TBlowfish : public TComponent {
   // One block under CipherMode, advancing IVBlock in the chained modes.
   void EncryptBlock();
   void DecryptBlock();
+  void DecryptWholeBlocks(unsigned char* Blocks, std::size_t Count);
   void AimHalvesAtWorkBlock();
   int32_t CheckReady() const;
-
-  // Cipher bytes as alphabet text and back; neither touches the component's state.
-  static std::string EncodeText(const std::string& Bytes);
-  static std::string DecodeText(const std::string& Text);
 
   bool KeyReady = false;
   bool IVReady = false;

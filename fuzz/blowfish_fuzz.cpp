@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/text_model.h"
+#include "protocol/texts.h"
 #include "tests/cipher/openssl_reference.h"
+
+using namespace proto;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "chat/protocol.h"
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
 #include "fuzz/fuzz_input.h"
+#include "protocol/old_wire.h"
+#include "protocol/texts.h"
+
+using namespace proto;
 
 namespace {
 

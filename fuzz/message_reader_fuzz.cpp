@@ -20,12 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "chat/message_reader.h"
-#include "chat/protocol.h"
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/text_model.h"
+#include "protocol/message_reader.h"
+#include "protocol/old_wire.h"
+#include "protocol/texts.h"
+
+using namespace proto;
 
 namespace {
 
@@ -171,5 +173,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   }
   Require(reader.Flush() == expected, "a close shows the whole blocks of what waits");
   Require(reader.Waiting() == 0 && reader.Flush().empty(), "a close leaves nothing waiting");
+
+  // A message that its peer's send cut short, in a read of its own, then a whole one: the cut one
+  // shows its whole blocks, the next one comes out whole. A cut on the groups of 3 blocks cannot
+  // be told from a split.
+  TBlowfish& sender = Keyed(password, true);
+  auto seal = [&](const std::string& Plain) {
+    std::string wire;
+    Require(sender.EncryptString(Plain, wire) == bfDone, "a keyed component seals");
+    return wire;
+  };
+  const std::string& cutPlain = sealed.Plains.front();
+  const std::string cutWire = seal(cutPlain);
+  const std::size_t shown = 1 + in.Byte() % (cutWire.size() - 1);
+  if (shown % 32 != 0) {
+    Require(reader.Read(blow, cutWire.substr(0, shown)).empty(), "a cut message waits");
+    const std::size_t blocks = 3 * shown / 32;
+    const Lines cut = {blocks == 0 ? std::string(Unreadable) : cutPlain.substr(0, 8 * blocks),
+                       sealed.Plains.back()};
+    Require(reader.Read(blow, seal(sealed.Plains.back())) == cut,
+            "after a cut message the next one comes out whole");
+    Require(reader.Waiting() == 0, "nothing waits after them");
+  }
+
+  // A text sealed under our key that does not begin as a message does is one unreadable line,
+  // whatever it begins with.
+  std::string notOurs = in.Bytes(in.Byte());
+  if (notOurs.empty() || notOurs.starts_with(ChatLineHead) || notOurs.starts_with(JoinHead))
+    notOurs.insert(0, "\xEF\xBB\xBF");
+  Require(reader.Read(blow, seal(notOurs)) == Lines{std::string(Unreadable)},
+          "what does not begin as a message is unreadable");
+  Require(reader.Waiting() == 0, "nothing waits after it");
   return 0;
 }

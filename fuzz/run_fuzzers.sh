@@ -9,7 +9,7 @@ seconds=${2:?usage: $0 BUILD_DIR SECONDS}
 # libFuzzer reads 0 as "no limit".
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: not a number of seconds: $seconds" >&2; exit 2; }
 work="$build/fuzz"
-targets=(blowfish_fuzz decode_text_fuzz message_reader_fuzz strtoint_fuzz)
+targets=(blowfish_fuzz decode_text_fuzz message_reader_fuzz strtoint_fuzz secure_session_fuzz)
 
 # Seeds are written anew each run, so that they always match the component and the layouts.
 rm -rf "$work/seeds"
@@ -22,7 +22,8 @@ for target in "${targets[@]}"; do
   artifacts="$work/artifacts/$target"
   log="$work/$target.log"
   mkdir -p "$corpus" "$artifacts"
-  cp "$work/seeds/$target"/* "$corpus/"
+  # A target that builds its inputs itself has no seeds.
+  if [ -d "$work/seeds/$target" ]; then cp "$work/seeds/$target"/* "$corpus/"; fi
   echo "fuzz: $target for ${seconds}s (corpus $corpus)"
   # One input may take at most 10 s; a run of the whole corpus first, then new inputs.
   if "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

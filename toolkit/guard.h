@@ -11,7 +11,9 @@ namespace tk {
 using ErrorBoxFn = std::function<void(const std::string& Title, const std::string& Message)>;
 
 // Test seam: replaces how the error box is shown; an empty function restores the standard box.
-void SetErrorBox(ErrorBoxFn Box);
+// Returns the one it replaced. While a box is open, further errors wait and then follow in one
+// box of their own: never is more than one box open.
+ErrorBoxFn SetErrorBox(ErrorBoxFn Box);
 
 // The title that the error box carries; TApplication keeps it in step with its Title.
 void SetErrorBoxTitle(const std::string& Title);

@@ -33,6 +33,9 @@ using TSocketNotifyEvent = std::function<void(TObject* Sender, TCustomWinSocket*
 using TSocketErrorEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket,
                                              TErrorEvent ErrorEvent, int& ErrorCode)>;
 
+// The text of the socket error that a failed step raises, as the error box shows it.
+std::string SocketErrorMessage(TErrorEvent ErrorEvent, int ErrorCode);
+
 // One TCP connection: the client's, or one that the listener accepted.
 class TCustomWinSocket : public TObject {
  public:
@@ -46,6 +49,9 @@ class TCustomWinSocket : public TObject {
   int SendText(const std::string& Text);
   // Every byte that can be read now, possibly none.
   std::string ReceiveText();
+  // Closes the connection from our end once what is queued has gone; its owner reports the close
+  // with its disconnect event, as for a peer that closed.
+  void Close();
   // The peer's address: an IPv4 one dotted, also when it reached a listener of both families; an
   // IPv6 one in its plain text form ("::1"). Empty when not connected.
   std::string RemoteAddress() const;

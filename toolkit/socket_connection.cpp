@@ -261,6 +261,21 @@ std::string TCustomWinSocket::ReceiveText() {
   return d->ReceiveText();
 }
 
+void TCustomWinSocket::Close() {
+  if (d->events.PeerClosed) d->events.PeerClosed();
+}
+
+std::string SocketErrorMessage(TErrorEvent ErrorEvent, int ErrorCode) {
+  switch (ErrorEvent) {
+    case TErrorEvent::eeSend:
+      return SocketErrorText(ErrorCode, "send");
+    case TErrorEvent::eeConnect:
+      return SocketErrorText(ErrorCode, "connect");
+    default:
+      return SocketErrorText(ErrorCode, "recv");
+  }
+}
+
 std::string TCustomWinSocket::RemoteAddress() const {
   if (!d->Open()) return {};
   QHostAddress address = d->socket->peerAddress();

@@ -1,6 +1,8 @@
 #include "toolkit/textcodec.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace tk {
 namespace {
@@ -123,6 +125,25 @@ std::string EncodeUtf8(std::u32string_view Text) {
       out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
+  }
+  return out;
+}
+
+std::optional<std::string> EncodeCp1252(std::string_view Utf8) {
+  std::string out;
+  out.reserve(Utf8.size());
+  for (size_t i = 0; i < Utf8.size();) {
+    char32_t c;
+    const size_t len = Utf8At(Utf8, i, c);
+    if (len == 0) return std::nullopt;
+    i += len;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    const auto* high = std::find(std::begin(kCp1252High), std::end(kCp1252High), c);
+    if (c == kReplacement || high == std::end(kCp1252High)) return std::nullopt;
+    out.push_back(static_cast<char>(0x80 + (high - std::begin(kCp1252High))));
   }
   return out;
 }

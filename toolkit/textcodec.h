@@ -1,6 +1,7 @@
 // Text at the widget edge: the program works in byte strings, the widgets in characters.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ std::u32string DecodeBytes(std::string_view Bytes);
 
 // Typed characters as bytes: UTF-8. A surrogate or a value beyond U+10FFFF becomes U+FFFD.
 std::string EncodeUtf8(std::u32string_view Text);
+
+// Valid UTF-8 as Windows-1252 bytes, as older peers send and key with; nullopt when the text
+// is not valid UTF-8 or holds a character that the code page lacks.
+std::optional<std::string> EncodeCp1252(std::string_view Utf8);
 
 // Replaces every character that would break or hide a line by a visible symbol: C0 controls
 // (CR, LF and TAB included) and DEL by their control pictures (U+2400 block), C1 controls and

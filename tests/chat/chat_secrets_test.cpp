@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "chat/main.h"
+#include "chat/chat_secrets.h"
 
 namespace {
 

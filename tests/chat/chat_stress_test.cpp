@@ -59,7 +59,7 @@ class FloodTest : public ChatWindowTest {
   // Seals every plain text in order under the one key, as the peer's copy would.
   static std::string SealAll(const std::vector<std::string>& Plains) {
     TBlowfish blow(nullptr);
-    blow.SetIVString(std::string(VectorText));
+    blow.SetIVString(std::string(proto::VectorText));
     blow.SetKeyString(kPassword);
     std::string wire, one;
     for (const auto& plain : Plains) {

@@ -1,6 +1,12 @@
 // The window in client mode: connecting, the status panel, the connection closing, and the
 // attempts that fail.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "chat_window_fixture.h"
+#include "dialogs/setup.h"
 
 namespace {
 
@@ -129,6 +135,67 @@ TEST_F(ClientModeTest, ClientWhileConnectedLeavesTheOldPeerForTheNewOne) {
   EXPECT_EQ(old.Lines.size(), 1u);
 }
 
+// A listener on 127.0.0.2 whose queue is full: a connection attempt to it stays pending.
+class Blackhole {
+ public:
+  Blackhole() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, chatpeer::SecondLoopback, &address.sin_addr);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    for (int& filler : fillers) {
+      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  ~Blackhole() {
+    for (int filler : fillers) ::close(filler);
+    ::close(listener);
+  }
+  int listener = -1;
+  int fillers[4] = {};
+  uint16_t port = 0;
+};
+
+// Choosing Client again while an attempt is pending cancels it, so the dialog may change host.
+TEST_F(ClientModeTest, ClientCancelsAnAttemptStillPending) {
+  Blackhole hole;
+  Expect(Connect(chatpeer::SecondLoopback, hole.port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  tk::ProcessEventsUntil([] { return false; }, 200);
+  ASSERT_FALSE(form->ClientSocket->Active()) << "the attempt is still pending";
+
+  WirePeer peer(kPassword);
+  const uint16_t port = peer.Listen();
+  Expect(Connect("127.0.0.1", port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(Until([&] { return peer.Accept() && form->ClientSocket->Active(); }));
+  ASSERT_TRUE(PeerHas(peer, 1));
+  EXPECT_TRUE(ErrorBoxes().empty());
+  EXPECT_EQ(Transcript(), Lines{});
+}
+
+// Once a setup dialog's modal run is over, its password edits hold nothing: the dialogs stay,
+// hidden, until the program ends.
+TEST_F(ClientModeTest, NoPasswordStaysInTheHiddenDialogs) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  ASSERT_NE(setupform, nullptr);
+  EXPECT_EQ(setupform->passwd->Text(), "");
+  EXPECT_EQ(setupform->spasswd->Text(), "");
+  EXPECT_EQ(ChatPassword, kPassword);
+
+  Expect(Listen(chatpeer::FreePort(), "a server password", "srv"));
+  tk::ChooseMenuItem(form->Server1);
+  EXPECT_EQ(setupform->spasswd->Text(), "");
+  EXPECT_EQ(ChatPassword, "a server password");
+}
+
 TEST_F(ClientModeTest, DisconnectClosesTheConnectionAndListens) {
   WirePeer peer(kPassword);
   Join(peer);
@@ -184,11 +251,13 @@ TEST_F(ClientModeTest, LinesFollowTheModeChosenLast) {
 
   WirePeer late(kPassword);
   ASSERT_TRUE(late.Connect(static_cast<uint16_t>(listening)));
-  ASSERT_TRUE(PeerHas(guest, 2)) << "the join announcement goes to the first peer";
+  ASSERT_TRUE(Until([&] {
+    return Transcript().back() == "*** 127.0.0.1 connected as well; lines still go to 127.0.0.1.";
+  }));
   EXPECT_TRUE(form->ServerMode);
   Send("to the guest");
-  ASSERT_TRUE(PeerHas(guest, 3));
-  EXPECT_EQ(guest.Lines[2], "< cli >: to the guest");
+  ASSERT_TRUE(PeerHas(guest, 2));
+  EXPECT_EQ(guest.Lines[1], "< cli >: to the guest");
   host.Poll();
   EXPECT_EQ(host.Lines.size(), 2u);
 }

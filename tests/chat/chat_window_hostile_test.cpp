@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "chat/protocol_texts.h"
 #include "chat_window_fixture.h"
+#include "protocol/texts.h"
+
+using namespace proto;
 
 namespace {
 
@@ -63,7 +65,8 @@ class HostilePeerTest : public ChatWindowTest {
 
   // A line that only the window itself writes: its echo and its notes.
   static bool LooksLikeOurs(const std::string& Line) {
-    return Line.starts_with("< srv >: ") || BeginsLikeOurOwnLine(Line);
+    return Line.starts_with("< srv >: ") || Line.starts_with("*** ") ||
+           Line.starts_with("Error connecting to : ");
   }
 
   int port = 0;
@@ -97,8 +100,12 @@ TEST_F(HostilePeerTest, OddBytesAndAHugeLineEachMakeOneLineAndNoneLooksLikeOurs)
 
   // Texts that open under our key but begin as no message does: none may pass for one of the
   // window's own lines.
+  // Also behind characters that show as nothing or as a blank: a zero-width space, a byte-order
+  // mark, a no-break space.
   for (const std::string text :
-       {"*** Disconnected.", "*** Not sent: not connected.", "Error connecting to : localhost"}) {
+       {"*** Disconnected.", "*** Not sent: not connected.", "Error connecting to : localhost",
+        "\xE2\x80\x8B*** Disconnected.", "\xEF\xBB\xBF*** Disconnected.",
+        "\xC2\xA0*** Disconnected.", "\xA0*** Disconnected.", " < srv >: hi"}) {
     form->Memo2->Lines()->Clear();
     peer.Write(peer.Sealed(text));
     ASSERT_TRUE(TranscriptHas(1));
@@ -199,7 +206,10 @@ TEST_F(HostilePeerTest, TwoHundredPeersComeAndGoWhileTheConversationWithTheFirst
   for (const auto& line : Transcript())
     if (line.starts_with("< first >: ")) heardFromFirst.push_back(line);
   EXPECT_EQ(heardFromFirst, firstSaid) << "every line of the first peer, in order";
-  ASSERT_TRUE(PeerHas(first, 1 + kWaves * kPerWave + kWaves));
+  // One join announcement for the conversation, not one more for every passing peer.
+  ASSERT_TRUE(PeerHas(first, 1 + kWaves));
+  EXPECT_EQ(std::count(first.Lines.begin(), first.Lines.end(), "**** srv has entered the chat."),
+            1);
   Lines heardByFirst;
   for (const auto& line : first.Lines)
     if (line.starts_with("< srv >: ")) heardByFirst.push_back(line);
@@ -241,6 +251,82 @@ TEST_F(HostilePeerTest, APeerThatNeverReadsQueuesOurLinesAndTheWindowKeepsWorkin
               "< srv >: " + std::to_string(i) + " " + big);
   EXPECT_EQ(peer.Lines.back(), "< srv >: yes");
   ExpectConversationWith(peer, "caught up");
+}
+
+}  // namespace
+
+namespace {
+
+// Peers that come in the same pass of the event loop begin one conversation: the transcript is
+// emptied for it once, and only the first one hears our join announcement.
+TEST_F(HostilePeerTest, PeersAcceptedTogetherBeginOneConversation) {
+  Listen();
+  Send("before anyone came");
+  ASSERT_EQ(Transcript().size(), 2u);
+  WirePeer first(kPassword), second(kPassword);
+  ASSERT_TRUE(first.Connect(static_cast<uint16_t>(port)));
+  ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
+  ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 2; }));
+  ASSERT_TRUE(TranscriptHas(1));
+  tk::ProcessEvents();
+  EXPECT_EQ(Transcript(), Lines{"*** 127.0.0.2 connected as well; lines still go to 127.0.0.1."});
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
+  ASSERT_TRUE(PeerHas(first, 1));
+  second.Poll();
+  EXPECT_TRUE(second.Lines.empty());
+  ExpectConversationWith(first, "one conversation");
+}
+
+// A peer that resets connection after connection gets one transcript line for each, never an
+// error box, while the conversation with the first peer goes on.
+TEST_F(HostilePeerTest, APeerResettingInALoopGetsALineEachAndNoBox) {
+  Listen();
+  WirePeer first(kPassword);
+  Accept(first);
+  constexpr int kResets = 20;
+  for (int i = 0; i < kResets; ++i) {
+    WirePeer hostile(kPassword);
+    ASSERT_TRUE(hostile.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
+    ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 2; }));
+    hostile.Abort();
+    ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 1; }));
+  }
+  tk::ProcessEvents();
+  const Lines lines = Transcript();
+  const auto resets = std::count_if(lines.begin(), lines.end(), [](const std::string& Line) {
+    return Line.starts_with("*** 127.0.0.2: Socket error: ") &&
+           Line.find("(104) in recv") != std::string::npos;
+  });
+  EXPECT_EQ(resets, kResets);
+  EXPECT_TRUE(ErrorBoxes().empty());
+  EXPECT_EQ(dialogCaptions, Lines{"Server Setup"});
+  ExpectConversationWith(first, "still here");
+}
+
+// At most 16 connections are open on the listener at once: what they may hold waiting is
+// bounded. Further ones are closed as they come, each noted.
+TEST_F(HostilePeerTest, FurtherConnectionsPastSixteenAreClosedAsTheyCome) {
+  Listen();
+  WirePeer first(kPassword);
+  Accept(first);
+  std::vector<std::unique_ptr<WirePeer>> crowd;
+  for (int i = 0; i < 20; ++i) {
+    crowd.push_back(std::make_unique<WirePeer>(kPassword));
+    ASSERT_TRUE(crowd.back()->Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
+    ASSERT_TRUE(Until([&] {
+      const Lines lines = Transcript();
+      return static_cast<int>(lines.size()) == i + 1;
+    })) << i;
+  }
+  EXPECT_EQ(form->ServerSocket->Socket()->ActiveConnections(), TChatForm::MaxConnections);
+  const Lines lines = Transcript();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "*** 127.0.0.2: more than 16 connections at once; closed."),
+            20 - (TChatForm::MaxConnections - 1));
+  for (int i = TChatForm::MaxConnections - 1; i < 20; ++i)
+    EXPECT_TRUE(PeerSeesClose(*crowd[static_cast<std::size_t>(i)])) << i;
+  EXPECT_TRUE(ErrorBoxes().empty());
+  ExpectConversationWith(first, "still here");
 }
 
 }  // namespace

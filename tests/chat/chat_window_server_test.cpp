@@ -69,21 +69,21 @@ TEST_F(ServerModeTest, AFurtherPeerComesAndGoesWhileTheConversationWithTheFirstG
 
   WirePeer second(kPassword);
   ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
-  ASSERT_TRUE(Until([&] { return Status() == "Connected to: 127.0.0.2"; }));
-  EXPECT_EQ(Transcript(), Lines{"< first >: one"}) << "the conversation stays on screen";
-  // The join announcement for the new peer goes to the first one.
-  ASSERT_TRUE(PeerHas(first, 2));
-  EXPECT_EQ(first.Lines[1], "**** srv has entered the chat.");
+  const std::string noted = "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1.";
+  ASSERT_TRUE(TranscriptHas(2));
+  EXPECT_EQ(Transcript(), (Lines{"< first >: one", noted})) << "the conversation stays on screen";
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1") << "the status names the peer spoken to";
 
   second.Say("< second >: two");
-  ASSERT_TRUE(TranscriptHas(2));
-  first.Say("< first >: three");
   ASSERT_TRUE(TranscriptHas(3));
-  EXPECT_EQ(Transcript(), (Lines{"< first >: one", "< second >: two", "< first >: three"}));
+  first.Say("< first >: three");
+  ASSERT_TRUE(TranscriptHas(4));
+  EXPECT_EQ(Transcript(), (Lines{"< first >: one", noted, "< second >: two", "< first >: three"}));
 
   Send("to whom?");
-  ASSERT_TRUE(PeerHas(first, 3));
-  EXPECT_EQ(first.Lines[2], "< srv >: to whom?");
+  ASSERT_TRUE(PeerHas(first, 2));
+  EXPECT_EQ(first.Lines, (Lines{"**** srv has entered the chat.", "< srv >: to whom?"}))
+      << "the first peer hears our join announcement once";
   // Loopback delivers at once: what went to the first peer would have reached the second too.
   second.Poll();
   EXPECT_EQ(second.Lines, Lines{}) << "neither the join nor the line goes to the newer peer";
@@ -91,13 +91,14 @@ TEST_F(ServerModeTest, AFurtherPeerComesAndGoesWhileTheConversationWithTheFirstG
   // The newer peer leaves: no dialog, the listener and the first peer stay.
   second.Say("< second >: bye");
   second.Close();
-  ASSERT_TRUE(Until([&] { return Status() == "Connected to: 127.0.0.1"; }));
-  EXPECT_EQ(Transcript().back(), "< second >: bye");
+  ASSERT_TRUE(Until([&] { return Transcript().back() == "< second >: bye"; }));
+  tk::ProcessEvents();
+  EXPECT_EQ(Status(), "Connected to: 127.0.0.1");
   EXPECT_EQ(dialogCaptions, Lines{"Server Setup"});
   EXPECT_TRUE(form->ServerSocket->Active());
   Send("still here");
-  ASSERT_TRUE(PeerHas(first, 4));
-  EXPECT_EQ(first.Lines[3], "< srv >: still here");
+  ASSERT_TRUE(PeerHas(first, 3));
+  EXPECT_EQ(first.Lines[2], "< srv >: still here");
   first.Poll();
   EXPECT_FALSE(first.Closed);
 }
@@ -152,12 +153,20 @@ TEST_F(ServerModeTest, PeerLeavingAndAPortInUseLeavesNoConnectionClaimed) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("bind"), std::string::npos) << boxes[0];
   EXPECT_FALSE(form->ServerSocket->Active());
-  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_FALSE(form->Server1->Checked()) << "the window does not claim to listen";
   EXPECT_EQ(Status(), "") << "neither a peer nor a listener is left";
 
   Send("hello?");
   EXPECT_EQ(Transcript().back(), "*** Not sent: not connected.");
   EXPECT_TRUE(ErrorBoxes().empty());
+
+  // The next Server item asks again, and listens.
+  const int free = chatpeer::FreePort();
+  Expect(ChatWindowTest::Listen(free, kPassword, "srv"));
+  tk::ChooseMenuItem(form->Server1);
+  EXPECT_TRUE(form->ServerSocket->Active());
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_EQ(Status(), "Listening...");
 }
 
 TEST_F(ServerModeTest, DisconnectStopsListeningAndDropsThePeer) {
@@ -177,7 +186,7 @@ TEST_F(ServerModeTest, DisconnectStopsListeningAndDropsThePeer) {
   EXPECT_EQ(Transcript(), Lines{"< guest >: hi"});
 }
 
-TEST_F(ServerModeTest, PortInUseShowsTheErrorAndKeepsTheCheckMark) {
+TEST_F(ServerModeTest, PortInUseShowsTheErrorAndTakesTheCheckMarkOff) {
   WirePeer holder(kPassword);
   const uint16_t taken = holder.Listen();
 
@@ -186,15 +195,18 @@ TEST_F(ServerModeTest, PortInUseShowsTheErrorAndKeepsTheCheckMark) {
   const auto boxes = ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("bind"), std::string::npos) << boxes[0];
-  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_FALSE(form->Server1->Checked());
   EXPECT_FALSE(form->ServerSocket->Active());
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(Transcript(), Lines{});
 
-  // The next Server item only switches the mark off.
+  // The next Server item asks again.
+  Expect(ChatWindowTest::Listen(chatpeer::FreePort(), kPassword, "srv"));
   tk::ChooseMenuItem(form->Server1);
-  EXPECT_FALSE(form->Server1->Checked());
-  EXPECT_EQ(dialogCaptions.size(), 1u);
+  EXPECT_TRUE(form->Server1->Checked());
+  EXPECT_TRUE(form->ServerSocket->Active());
+  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(dialogCaptions.size(), 2u);
 }
 
 }  // namespace

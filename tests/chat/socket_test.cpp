@@ -8,9 +8,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "protocol/connection.h"
 #include "protocol_fixture.h"
 #include "raw_peer.h"
 #include "toolkit/guard.h"
@@ -40,7 +43,36 @@ class SocketProtocolTest : public ProtocolTest {
     EXPECT_TRUE(errors.empty()) << errors.front();
   }
 
+  // The protocol's object for each connection, as the window keeps one.
+  TConnection& ConnectionOf(TCustomWinSocket* Socket) {
+    auto& connection = connections[Socket];
+    if (!connection) connection = std::make_unique<TConnection>(TSide::Connector, receiver);
+    return *connection;
+  }
+  static Lines Texts(const TStep& Step) {
+    Lines texts;
+    for (const auto& line : Step.Lines) texts.push_back(line.Text);
+    return texts;
+  }
+  Lines ReceiveMessages(TCustomWinSocket* Socket) {
+    return Texts(ConnectionOf(Socket).Receive(Socket->ReceiveText(), Password));
+  }
+  Lines FlushMessages(TCustomWinSocket* Socket) {
+    Lines lines = ReceiveMessages(Socket);
+    for (auto& line : Texts(ConnectionOf(Socket).Ended())) lines.push_back(line);
+    connections.erase(Socket);
+    return lines;
+  }
+  // The note shown instead, if any.
+  std::optional<std::string> SendMessage(TCustomWinSocket* Socket, const std::string& Plain) {
+    const TStep step = ConnectionOf(Socket).SendLine(Plain, Password);
+    Socket->SendText(step.Send);
+    if (step.Lines.empty()) return std::nullopt;
+    return step.Lines.front().Text;
+  }
+
   std::vector<std::string> errors;
+  std::map<TCustomWinSocket*, std::unique_ptr<TConnection>> connections;
 };
 
 // The client connection, as the chat window uses it: every read event and the close go through
@@ -52,10 +84,10 @@ class ClientTest : public SocketProtocolTest {
     client.SetPort(peer.Listen());
     client.OnRead = [this](TObject*, TCustomWinSocket* Socket) {
       ++reads;
-      for (auto& line : ReceiveMessages(receiver, Socket)) transcript.push_back(line);
+      for (auto& line : ReceiveMessages(Socket)) transcript.push_back(line);
     };
     client.OnDisconnect = [this](TObject*, TCustomWinSocket* Socket) {
-      for (auto& line : FlushMessages(receiver, Socket)) transcript.push_back(line);
+      for (auto& line : FlushMessages(Socket)) transcript.push_back(line);
       closed = true;
     };
     client.OnError = [this](TObject*, TCustomWinSocket*, TErrorEvent, int& Code) {
@@ -151,8 +183,8 @@ TEST_F(ClientTest, NothingWaitingPassesToTheNextConnection) {
 TEST_F(ClientTest, SentMessagesArriveAsSealed) {
   const std::string join = JoinAnnouncement("ann");
   const std::string line = ChatLine("ann", "hello");
-  EXPECT_EQ(SendMessage(sender, client.Socket(), join), std::nullopt);
-  EXPECT_EQ(SendMessage(sender, client.Socket(), line), std::nullopt);
+  EXPECT_EQ(SendMessage(client.Socket(), join), std::nullopt);
+  EXPECT_EQ(SendMessage(client.Socket(), line), std::nullopt);
   const std::string expected = Seal(join) + Seal(line);
   ASSERT_TRUE(PumpUntil([&] {
     peer.Read();
@@ -164,11 +196,11 @@ TEST_F(ClientTest, SentMessagesArriveAsSealed) {
 TEST_F(ClientTest, WithoutPasswordNothingGoesOnTheWire) {
   const std::string line = ChatLine("ann", "hello");
   const std::string sealed = Seal(line);
-  const std::string password = ChatPassword;
-  ChatPassword.clear();
-  EXPECT_EQ(SendMessage(sender, client.Socket(), line), "*** Not sent: no password is set.");
-  ChatPassword = password;
-  SendMessage(sender, client.Socket(), line);
+  const std::string password = Password;
+  Password.clear();
+  EXPECT_EQ(SendMessage(client.Socket(), line), "*** Not sent: no password is set.");
+  Password = password;
+  SendMessage(client.Socket(), line);
   ASSERT_TRUE(PumpUntil([&] {
     peer.Read();
     return peer.Received.size() >= sealed.size();
@@ -185,7 +217,7 @@ TEST_F(SocketProtocolTest, EachAcceptedConnectionIsCutOnItsOwn) {
   int reads = 0;
   server.OnClientRead = [&](TObject*, TCustomWinSocket* Socket) {
     ++reads;
-    for (auto& line : ReceiveMessages(receiver, Socket)) {
+    for (auto& line : ReceiveMessages(Socket)) {
       transcript[Socket].push_back(line);
       ++lines;
     }

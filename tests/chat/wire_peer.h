@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "chat/message_reader.h"
-#include "chat/protocol_texts.h"
 #include "cipher/Blowfish.h"
+#include "protocol/message_reader.h"
+#include "protocol/texts.h"
 #include "raw_peer.h"
 
 namespace chatpeer {
@@ -38,7 +38,7 @@ class WirePeer {
   // The wire text of one message under the peer's password.
   std::string Sealed(const std::string& Plain) const {
     TBlowfish blow(nullptr);
-    blow.SetIVString(std::string(VectorText));
+    blow.SetIVString(std::string(proto::VectorText));
     blow.SetKeyString(FPassword);
     std::string wire;
     blow.EncryptString(Plain, wire);
@@ -52,7 +52,7 @@ class WirePeer {
   void Poll() {
     FPeer.Read();
     if (!FPeer.Received.empty()) {
-      FBlow.SetIVString(std::string(VectorText));
+      FBlow.SetIVString(std::string(proto::VectorText));
       FBlow.SetKeyString(FPassword);
       for (auto& line : FReader.Read(FBlow, FPeer.Received)) Lines.push_back(line);
       FBlow.Wipe();
@@ -72,7 +72,7 @@ class WirePeer {
   std::string FPassword;
   rawpeer::Peer FPeer;
   TBlowfish FBlow{nullptr};
-  TMessageReader FReader;
+  proto::TMessageReader FReader;
 };
 
 }  // namespace chatpeer

@@ -25,8 +25,8 @@ TEST(BlowfishEncoding, KnownTexts) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(ToHex(C.Bytes));
-    EXPECT_EQ(TBlowfishTestAccess::EncodeText(C.Bytes), C.Text);
-    EXPECT_EQ(ToHex(TBlowfishTestAccess::DecodeText(C.Text)), ToHex(C.Bytes));
+    EXPECT_EQ(EncodeText(C.Bytes), C.Text);
+    EXPECT_EQ(ToHex(DecodeText(C.Text)), ToHex(C.Bytes));
   }
 }
 
@@ -36,9 +36,9 @@ TEST(BlowfishEncoding, PacksBitsAsBase64ForEveryLength) {
     std::string Bytes;
     for (std::size_t I = 0; I < Length; ++I) Bytes += static_cast<char>(0xE7 * (I + 1) + Length);
     SCOPED_TRACE(ToHex(Bytes));
-    const std::string Text = TBlowfishTestAccess::EncodeText(Bytes);
+    const std::string Text = EncodeText(Bytes);
     EXPECT_EQ(Text, OpenSslEncodeText(Bytes));
-    EXPECT_EQ(ToHex(TBlowfishTestAccess::DecodeText(Text)), ToHex(Bytes));
+    EXPECT_EQ(ToHex(DecodeText(Text)), ToHex(Bytes));
   }
 }
 
@@ -64,7 +64,7 @@ TEST(BlowfishEncoding, DecodeOfOddTexts) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
-    EXPECT_EQ(ToHex(TBlowfishTestAccess::DecodeText(C.Text)), C.Hex);
+    EXPECT_EQ(ToHex(DecodeText(C.Text)), C.Hex);
   }
 }
 
@@ -74,9 +74,9 @@ TEST(BlowfishEncoding, EveryByteInEveryPositionSurvives) {
       for (int Value = 0; Value < 256; ++Value) {
         std::string Bytes(Length, '\x5A');
         Bytes[Position] = static_cast<char>(Value);
-        const std::string Text = TBlowfishTestAccess::EncodeText(Bytes);
+        const std::string Text = EncodeText(Bytes);
         ASSERT_EQ(Text.find_first_not_of(Alphabet), std::string::npos);
-        ASSERT_EQ(TBlowfishTestAccess::DecodeText(Text), Bytes) << ToHex(Bytes);
+        ASSERT_EQ(DecodeText(Text), Bytes) << ToHex(Bytes);
       }
     }
   }

@@ -8,9 +8,6 @@
 #include "cipher/Blowfish.h"
 
 struct TBlowfishTestAccess {
-  static std::string EncodeText(const std::string& Bytes) { return TBlowfish::EncodeText(Bytes); }
-  static std::string DecodeText(const std::string& Text) { return TBlowfish::DecodeText(Text); }
-
   // The subkeys followed by the four S-boxes, as the key schedule left them.
   static std::vector<uint32_t> Schedule(const TBlowfish& B) {
     std::vector<uint32_t> Words(B.PArray, B.PArray + 18);

@@ -2,11 +2,15 @@
 // handler did stays done, and the event loop goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "place.h"
 #include "toolkit/forms.h"
+#include "toolkit/guard.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
 #include "toolkit/sysutils.h"
@@ -109,6 +113,33 @@ TEST_F(Guard, ThrowingMenuAndKeyHandlersAreGuarded) {
   EXPECT_EQ(boxes[0].message, "menu");
   EXPECT_EQ(boxes[1].message, "key");
   EXPECT_EQ(edit->Text(), "a") << "the key still reaches the edit";
+}
+
+}  // namespace
+
+namespace {
+
+// A box runs a nested event loop, in which further handlers may throw: they never open a second
+// box over it, but follow in one box of their own once it is closed.
+TEST_F(Guard, OneErrorBoxAtATime) {
+  std::vector<std::string> shown;
+  int open = 0, most = 0;
+  tk::ErrorBoxFn recording = tk::SetErrorBox([&](const std::string&, const std::string& Message) {
+    ++open;
+    most = std::max(most, open);
+    shown.push_back(Message);
+    // What the user's box would meet while it is open: more errors.
+    if (shown.size() == 1)
+      for (int i = 0; i < 8; ++i)
+        tk::Guarded([i] { throw std::runtime_error("later " + std::to_string(i)); });
+    --open;
+  });
+  tk::Guarded([] { throw std::runtime_error("first"); });
+  tk::SetErrorBox(std::move(recording));
+  EXPECT_EQ(most, 1);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "first");
+  EXPECT_EQ(shown[1], "3 earlier errors, and then:\nlater 3\nlater 4\nlater 5\nlater 6\nlater 7");
 }
 
 }  // namespace

@@ -133,3 +133,34 @@ TEST(ShowControls, NothingThatBreaksALineSurvives) {
 }
 
 }  // namespace
+
+namespace {
+
+// glibc's CP1252 encoder as the oracle: every character it can write, and only those, becomes
+// its one byte; a text with any other character, or that is not UTF-8, has no such form.
+TEST(EncodeCp1252, MatchesTheSystemsCp1252) {
+  iconv_t cd = iconv_open("CP1252", "UTF-32LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (char32_t c = 0; c < 0x3000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    char32_t in = c;
+    char out = 0;
+    char* inp = reinterpret_cast<char*>(&in);
+    char* outp = &out;
+    size_t inLeft = sizeof in, outLeft = 1;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool mapped = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1);
+    const auto encoded = tk::EncodeCp1252(tk::EncodeUtf8(std::u32string(1, c)));
+    if (mapped)
+      EXPECT_EQ(encoded, std::string(1, out)) << std::hex << static_cast<unsigned>(c);
+    else
+      EXPECT_EQ(encoded, std::nullopt) << std::hex << static_cast<unsigned>(c);
+  }
+  iconv_close(cd);
+  EXPECT_EQ(tk::EncodeCp1252("Schl\xC3\xBCssel \xE2\x82\xAC"), "Schl\xFCssel \x80");
+  EXPECT_EQ(tk::EncodeCp1252("\xE6\x97\xA5 and \xC3\xA9"), std::nullopt);  // one without
+  EXPECT_EQ(tk::EncodeCp1252("Schl\xFCssel"), std::nullopt);               // not UTF-8
+  EXPECT_EQ(tk::EncodeCp1252(""), "");
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/connection.h"
 #include "protocol_fixture.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(InteropTest, ReferenceEncodingMatchesTheExamples) {
 
 TEST_F(InteropTest, WeSealAsTheReferenceDoes) {
   for (const auto& password : Passwords) {
-    ChatPassword = password;
+    Password = password;
     const RefPeer peer(password);
     for (const auto& plain : Plains()) {
       const std::string wire = Seal(plain);
@@ -116,14 +117,14 @@ TEST_F(InteropTest, WeSealAsTheReferenceDoes) {
 
 TEST_F(InteropTest, WeOpenWhatTheReferenceSeals) {
   for (const auto& password : Passwords) {
-    ChatPassword = password;
+    Password = password;
     const RefPeer peer(password);
     for (const auto& plain : Plains()) EXPECT_EQ(Read(peer.Seal(plain)), Lines{plain});
   }
 }
 
 TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
-  const RefPeer peer(ChatPassword);
+  const RefPeer peer(Password);
   const auto plains = Plains();
   std::string wire;
   for (const auto& plain : plains) wire += peer.Seal(plain);
@@ -134,21 +135,57 @@ TEST_F(InteropTest, WeCutAStreamThatTheReferenceSeals) {
     Lines lines;
     for (std::size_t at = 0; at < wire.size();) {
       const std::size_t length = 1 + random() % 40;
-      for (auto& line : OpenMessages(receiver, fresh, wire.substr(at, length)))
-        lines.push_back(line);
+      for (auto& line : OpenMessages(fresh, wire.substr(at, length))) lines.push_back(line);
       at += length;
     }
     EXPECT_EQ(lines, plains);
   }
 }
 
-TEST_F(InteropTest, AReferencePeerWithAnotherPasswordGetsOneLinePerRead) {
+// What opens under our key to no message is one unreadable line per read, never its bytes.
+TEST_F(InteropTest, AReferencePeerWithAnotherPasswordGetsOneUnreadableLinePerRead) {
   const RefPeer peer("another password");
   const std::string one = peer.Seal(ChatLine("bo", "hello"));
-  EXPECT_EQ(Read(one), Lines{RefPeer(ChatPassword).Open(one)});
+  EXPECT_NE(RefPeer(Password).Open(one), ChatLine("bo", "hello"));
+  EXPECT_EQ(Read(one), Lines{"*** Unreadable message."});
   const std::string two =
       peer.Seal(ChatLine("bo", "hello, you there?")) + one;  // 43 + 22 characters: whole blocks
-  EXPECT_EQ(Read(two), Lines{RefPeer(ChatPassword).Open(two)});
+  EXPECT_EQ(Read(two), Lines{"*** Unreadable message."});
+  EXPECT_EQ(reader.Waiting(), 0u);
+}
+
+// Old peers send and key with Windows-1252. Text and password go to them in those bytes whenever
+// every character has one, else as UTF-8; what arrives is shown as it came.
+TEST_F(InteropTest, OldPeersGetWindows1252WhereverItFits) {
+  struct Case {
+    std::string password, nick, text;   // as typed: UTF-8
+    std::string refPassword, refPlain;  // as an old peer has them
+  };
+  const Case cases[] = {
+      {"Schl\xC3\xBCssel", "j\xC3\xB6rg",
+       "caf\xC3\xA9 \xE2\x82\xAC"
+       "5",
+       "Schl\xFCssel",
+       "< j\xF6rg >: caf\xE9 \x80"
+       "5"},
+      {"Schl\xC3\xBCssel", "ann", "\xE6\x97\xA5\xE6\x9C\xAC and \xC3\xA9", "Schl\xFCssel",
+       "< ann >: \xE6\x97\xA5\xE6\x9C\xAC and \xC3\xA9"},  // a character without: UTF-8
+      {"\xE5\xAF\x86 \xC3\xBC", "ann", "hi", "\xE5\xAF\x86 \xC3\xBC", "< ann >: hi"},
+      {"plain ascii", "ann", "hi", "plain ascii", "< ann >: hi"},
+  };
+  for (const auto& c : cases) {
+    const RefPeer peer(c.refPassword);
+    TConnection connection(TSide::Connector, receiver);
+    const TStep sent = connection.SendLine(ChatLine(c.nick, c.text), c.password);
+    EXPECT_EQ(sent.Send, peer.Seal(c.refPlain)) << c.refPlain;
+    EXPECT_EQ(peer.Open(sent.Send), c.refPlain);
+    EXPECT_EQ(connection.Receive(peer.Seal(c.refPlain), c.password).Lines,
+              (std::vector<TShown>{{TShown::TKind::Message, c.refPlain}}));
+  }
+  // The join announcement goes the same way.
+  TConnection connection(TSide::Listener, receiver);
+  EXPECT_EQ(RefPeer("Schl\xFCssel").Open(connection.Open("Schl\xC3\xBCssel", "j\xC3\xB6rg").Send),
+            "**** j\xF6rg has entered the chat.");
 }
 
 }  // namespace

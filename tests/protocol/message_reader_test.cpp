@@ -58,8 +58,8 @@ TEST_F(ReaderTest, MessagesSplitAtEveryPoint) {
   const std::string wire = SealAll(plains);
   for (std::size_t cut = 0; cut <= wire.size(); ++cut) {
     TMessageReader fresh;
-    Lines lines = OpenMessages(receiver, fresh, wire.substr(0, cut));
-    for (auto& line : OpenMessages(receiver, fresh, wire.substr(cut))) lines.push_back(line);
+    Lines lines = OpenMessages(fresh, wire.substr(0, cut));
+    for (auto& line : OpenMessages(fresh, wire.substr(cut))) lines.push_back(line);
     EXPECT_EQ(lines, plains) << "cut at " << cut;
   }
 }
@@ -121,7 +121,7 @@ TEST_F(ReaderTest, APartialMessageWaits) {
   const std::string wire = Seal(ChatLine("ann", "a message of three blocks"));
   for (std::size_t shown : {std::size_t{1}, std::size_t{10}, std::size_t{11}, std::size_t{31}}) {
     TMessageReader fresh;
-    EXPECT_EQ(OpenMessages(receiver, fresh, wire.substr(0, shown)), Lines{});
+    EXPECT_EQ(OpenMessages(fresh, wire.substr(0, shown)), Lines{});
     EXPECT_EQ(fresh.Waiting(), shown);
   }
 }
@@ -132,13 +132,13 @@ TEST_F(ReaderTest, AReadThatBringsNothingAddsNothing) {
   Read(wire.substr(0, 4));
   EXPECT_EQ(Read(""), Lines{});
   EXPECT_EQ(reader.Waiting(), 4u);
-  ChatPassword.clear();
+  Password.clear();
   EXPECT_EQ(Read(""), Lines{});
 }
 
 TEST_F(ReaderTest, WithoutPasswordEveryReadIsOneUnreadableLine) {
   const std::string wire = SealAll({ChatLine("ann", "one"), ChatLine("ann", "two")});
-  ChatPassword.clear();
+  Password.clear();
   const Lines unreadable{"*** Unreadable message: no password is set."};
   EXPECT_EQ(Read(wire), unreadable);
   EXPECT_EQ(Read(wire.substr(0, 3)), unreadable);
@@ -177,6 +177,14 @@ TEST_F(ReaderTest, NothingFromAPeerPassesForOneOfTheWindowsOwnLines) {
       {"*** Disconnected.", "*** Unreadable message."},
       {"*** Not sent: not connected.", "*** Unreadable message."},
       {"Error connecting to : localhost", "*** Unreadable message."},
+      // Whatever it begins with: characters that show as nothing or as a blank, or any text.
+      {"\xE2\x80\x8B*** Disconnected.", "*** Unreadable message."},  // zero-width space
+      {"\xEF\xBB\xBF*** Disconnected.", "*** Unreadable message."},  // byte-order mark
+      {"\xC2\xA0*** Disconnected.", "*** Unreadable message."},      // no-break space
+      {"\xA0*** Disconnected.", "*** Unreadable message."},          // the same, one byte
+      {" < bo >: hi", "*** Unreadable message."},
+      {"<bo >: hi", "*** Unreadable message."},
+      {"hello", "*** Unreadable message."},
       // Messages begin otherwise; what follows their head is the peer's own.
       {ChatLine("bo", "*** Disconnected."), ChatLine("bo", "*** Disconnected.")},
       {JoinAnnouncement("bo"), JoinAnnouncement("bo")},
@@ -209,6 +217,58 @@ TEST_F(ReaderTest, EveryReadLoadsAndWipesTheKey) {
   EXPECT_EQ(receiver.DecryptString("++++++++++++", out), bfNoKey);
   Read(Seal(ChatLine("ann", "hi")).substr(0, 5));
   EXPECT_EQ(receiver.DecryptString("++++++++++++", out), bfNoKey);
+}
+
+}  // namespace
+
+namespace {
+
+// A peer's send can be cut short: the rest of that message never comes, the next one follows.
+// Every cut length that is not on the 4-character groups of whole 3-block runs (32 characters).
+TEST_F(ReaderTest, AfterAMessageCutShortTheNextOnesArriveWhole) {
+  const std::string cutOne = ChatLine("ann", "a line that its peer's send cut short, long");  // 52
+  const std::string wire = Seal(cutOne);
+  const Lines next = {ChatLine("ann", "the next one"), ChatLine("ann", "and one more")};
+  for (std::size_t shown = 1; shown < wire.size(); ++shown) {
+    if (shown % 32 == 0) continue;
+    // What the cut message shows: its whole blocks, or that it could not be read.
+    const std::size_t blocks = 3 * shown / 32;
+    const std::string part = blocks == 0 ? "*** Unreadable message." : cutOne.substr(0, 8 * blocks);
+    // Each in a read of its own, as sends mostly arrive.
+    TMessageReader apart;
+    Lines lines = OpenMessages(apart, wire.substr(0, shown));
+    for (const auto& plain : next)
+      for (auto& line : OpenMessages(apart, Seal(plain))) lines.push_back(line);
+    EXPECT_EQ(lines, (Lines{part, next[0], next[1]})) << "cut after " << shown;
+    EXPECT_EQ(apart.Waiting(), 0u);
+    // The cut message and the next one in one read, behind a message that began alike.
+    TMessageReader together;
+    lines = OpenMessages(together, Seal(next[1]) + wire.substr(0, 1));
+    for (auto& line : OpenMessages(together, wire.substr(1, shown - 1) + Seal(next[0])))
+      lines.push_back(line);
+    if (shown > 1) EXPECT_EQ(lines, (Lines{next[1], part, next[0]})) << "cut after " << shown;
+  }
+}
+
+// A message that the transport merely split is never cut, also where its own text repeats how
+// messages begin: a line that quotes the head of a line, on a block of its own.
+TEST_F(ReaderTest, AMessageSplitAnywhereIsNeverTakenForACutOne) {
+  const Lines plains = {
+      ChatLine("ann", "fifteen letters< ann >: quoted, then more text after it"),
+      ChatLine("ann", "abcdefghijklmno**** ann has entered the chat."),
+      ChatLine("ann", "< < < < < < < < < < < < < < < < < < < < < < < < < < < "),
+      JoinAnnouncement("ann"),
+  };
+  const std::string wire = SealAll(plains);
+  for (std::size_t cut = 1; cut < wire.size(); ++cut) {
+    for (std::size_t second = cut + 1; second <= wire.size(); second += 7) {
+      TMessageReader fresh;
+      Lines lines = OpenMessages(fresh, wire.substr(0, cut));
+      for (auto& line : OpenMessages(fresh, wire.substr(cut, second - cut))) lines.push_back(line);
+      for (auto& line : OpenMessages(fresh, wire.substr(second))) lines.push_back(line);
+      ASSERT_EQ(lines, plains) << "split at " << cut << " and " << second;
+    }
+  }
 }
 
 }  // namespace

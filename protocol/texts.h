@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace proto {
+
 // Given to SetIVString before every message; in ECB it does not change the cipher text.
 inline constexpr std::string_view VectorText = "Pale Harbor";
 
@@ -10,17 +12,19 @@ inline constexpr std::string_view VectorText = "Pale Harbor";
 inline constexpr std::string_view ChatLineHead = "< ";
 inline constexpr std::string_view JoinHead = "**** ";
 
-// How the window's own lines begin: its notes, and the line for a failed step of the client
-// socket. No message from a peer may begin so.
-inline constexpr std::string_view NoteHead = "*** ";
-inline constexpr std::string_view ConnectErrorHead = "Error connecting to : ";
-
-inline bool BeginsLikeOurOwnLine(std::string_view Line) {
-  return Line.starts_with(NoteHead) || Line.starts_with(ConnectErrorHead);
+// Whether an opened text begins as every message does. Nothing else that opens is shown as it
+// stands, so no text of a peer's can pass for one of the window's own lines.
+inline bool BeginsAsMessage(std::string_view Plain) {
+  return Plain.starts_with(ChatLineHead) || Plain.starts_with(JoinHead);
 }
+
+// How the line for a failed step of the client socket begins.
+inline constexpr std::string_view ConnectErrorHead = "Error connecting to : ";
 
 // Transcript lines in place of a message that could not be sealed or opened.
 inline constexpr std::string_view NotSentNoPassword = "*** Not sent: no password is set.";
 inline constexpr std::string_view UnreadableNoPassword =
     "*** Unreadable message: no password is set.";
 inline constexpr std::string_view Unreadable = "*** Unreadable message.";
+
+}  // namespace proto

@@ -71,12 +71,8 @@ TEST_F(SealingTest, NothingButAlphabetCharactersTravel) {
   }
 }
 
-TEST_F(SealingTest, WithoutPasswordNothingIsSentAndTheTranscriptSaysSo) {
-  ChatPassword.clear();
-  bool sent = false;
-  auto note = SealMessage(sender, ChatLine("ann", "hi"), [&](const std::string&) { sent = true; });
-  EXPECT_FALSE(sent);
-  EXPECT_EQ(note, "*** Not sent: no password is set.");
+TEST_F(SealingTest, WithoutPasswordThereIsNothingToSend) {
+  EXPECT_EQ(SealMessage(sender, "", ChatLine("ann", "hi")), std::nullopt);
 }
 
 TEST_F(SealingTest, NoKeyOutlivesItsMessage) {
@@ -84,21 +80,6 @@ TEST_F(SealingTest, NoKeyOutlivesItsMessage) {
   std::string out = "untouched";
   EXPECT_EQ(sender.EncryptString("x", out), bfNoKey);
   EXPECT_EQ(out, "untouched");
-}
-
-// A send that throws still wipes the key, so the next message is not sealed under it.
-TEST_F(SealingTest, SendThatThrowsStillWipesTheKey) {
-  auto failing = [](const std::string&) { throw std::runtime_error("send failed"); };
-  EXPECT_THROW(SealMessage(sender, ChatLine("ann", "hi"), failing), std::runtime_error);
-  std::string out;
-  EXPECT_EQ(sender.EncryptString("x", out), bfNoKey);
-
-  ChatPassword.clear();
-  bool sent = false;
-  auto note =
-      SealMessage(sender, ChatLine("ann", "later"), [&](const std::string&) { sent = true; });
-  EXPECT_FALSE(sent);
-  EXPECT_EQ(note, "*** Not sent: no password is set.");
 }
 
 TEST_F(SealingTest, KeepsTheComponentsSettings) {

@@ -1,0 +1,334 @@
+#include "protocol/message_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "cipher/Blowfish.h"
+#include "protocol/old_wire.h"
+#include "protocol/texts.h"
+#include "toolkit/sysutils.h"
+
+namespace proto {
+namespace {
+
+constexpr std::size_t BlockSize = 8;
+// Blocks that a run may hold at least (see ChooseRun).
+constexpr std::size_t MinRun = 32;
+// Beyond this, the run buffer goes when the read is done.
+constexpr std::size_t KeptRunCapacity = std::size_t{64} << 10;
+
+bool BeginsMessage(const uint8_t* Block) {
+  auto begins = [Block](std::string_view Head) {
+    return std::memcmp(Block, Head.data(), Head.size()) == 0;
+  };
+  return begins(ChatLineHead) || begins(JoinHead);
+}
+
+// The pad that ends Block, or 0 when it ends in none. Strict: this decides where to cut.
+std::size_t PadLength(const uint8_t* Block) {
+  const uint8_t pad = Block[BlockSize - 1];
+  if (pad < 1 || pad > BlockSize) return 0;
+  for (std::size_t i = BlockSize - pad; i < BlockSize; ++i)
+    if (Block[i] != pad) return 0;
+  return pad;
+}
+
+// Appends to S so that no copy of its bytes stays behind in a buffer that growing frees.
+void AppendSecret(std::string& S, const uint8_t* Bytes, std::size_t Count) {
+  if (S.size() + Count > S.capacity()) {
+    std::string grown;
+    grown.reserve(std::max(2 * S.capacity(), S.size() + Count));
+    grown.append(S);
+    SecureClear(S);
+    S.swap(grown);
+  }
+  S.append(reinterpret_cast<const char*>(Bytes), Count);
+}
+
+// Whole blocks of a message that fit in Chars characters of its text.
+constexpr std::size_t WholeBlocks(std::size_t Chars) {
+  return 3 * Chars / (4 * BlockSize);
+}
+
+// Whether a message whose text starts at Text may end with its block K where the message after
+// it would not continue the same run of 4-character groups. Messages of a multiple of 3 blocks
+// end on a group boundary, so the blocks that follow them decode alike either way. Any other
+// message ends in a character whose low bits, which carry no byte, the encoder leaves zero.
+bool MayEndOffGroup(const char* Text, std::size_t K) {
+  const std::size_t blocks = K + 1;
+  if (blocks % 3 == 0) return false;
+  const unsigned unused = blocks % 3 == 1 ? 3 : 15;  // 2 bytes in 3 characters, or 1 in 2
+  return (DecodeChar(Text[EncodedLength(blocks * BlockSize) - 1]) & unused) == 0;
+}
+
+// The characters that encode the first bytes of a message and nothing else.
+constexpr std::size_t HeadChars = 10;
+
+// Whether the texts at A and B begin alike. The messages of one peer mostly do: they begin with
+// the same block ("< " and its nick), which ECB turns into the same text.
+bool BeginAlike(const char* A, const char* B) {
+  return std::memcmp(A, B, HeadChars) == 0;
+}
+
+}  // namespace
+
+TMessageReader::~TMessageReader() {
+  SecureClear(FPlain);
+  WipeRun();
+}
+
+void TMessageReader::Reset() {
+  SecureClear(FPlain);
+  std::string().swap(FText);
+}
+
+void TMessageReader::WipeRun() {
+  SecureZeroMemory(FRun.data(), FRunUsed);
+  FRunUsed = 0;
+  if (FRun.capacity() > KeptRunCapacity) std::string().swap(FRun);
+}
+
+std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string& Received) {
+  std::vector<std::string> lines;
+  if (Received.empty()) return lines;
+  const std::size_t checked = FText.size();  // what waits is of the alphabet already
+  FText += Received;
+
+  if (!blow.HasKey()) {
+    // No password: nothing can be opened, so nothing can be cut either.
+    lines.emplace_back(UnreadableNoPassword);
+    Reset();
+    return lines;
+  }
+  if (blow.CipherMode != TCipherMode::ECB || blow.StringMode != TStringMode::smEncode) {
+    // Blocks depend on each other: no boundary can be found block by block.
+    lines.push_back(OpenAsOneLine(blow, FText));
+    Reset();
+    return lines;
+  }
+
+  TCursor cursor;
+  cursor.Stray = FirstOutsideAlphabet(FText.data(), FText.size(), checked);
+  // A message that waits may have been cut short by its peer, with the next one after it.
+  bool fresh = checked == 0;
+  if (!fresh) {
+    if (const std::size_t cut = FindCut(blow, checked, cursor.Stray)) {
+      EndCutMessage(blow, cut, lines);
+      cursor.Stray -= cut;
+      fresh = true;
+    }
+  }
+  // A read that brings a message from its start is most often that message alone, so it guesses
+  // at once; a read that goes on with a message that waits is part of a burst, and first sees
+  // how its messages begin.
+  cursor.Alike = fresh ? 2 : 1;
+  bool ours = true;
+  for (;;) {
+    const std::size_t known = FPlain.size() / BlockSize;  // blocks opened before
+    const std::size_t whole = WholeBlocks(cursor.Stray - cursor.Start);
+    if (whole == known) {
+      // Wait for the rest, unless a character that no message holds comes first.
+      ours = cursor.Stray == FText.size();
+      break;
+    }
+    const std::size_t last = ChooseRun(cursor, known, whole);
+    const uint8_t* plain = OpenRun(blow, cursor.Start, known, last);
+    if (!plain || !CutRun(cursor, plain, known, last, lines)) {
+      ours = false;
+      break;
+    }
+  }
+  WipeRun();
+
+  if (!ours) {
+    // Not cut by us (another password, or not one of our peers): open all of it at once.
+    lines.push_back(OpenAsOneLine(blow, FText.substr(cursor.Start)));
+    Reset();
+    return lines;
+  }
+  FText.erase(0, cursor.Start);
+  if (FText.size() > MaxWaiting) {
+    lines.push_back(OpenAsOneLine(blow, FText));
+    Reset();
+  }
+  return lines;
+}
+
+// A run goes from the first block not yet opened up to one after which the next message
+// probably begins off the 4-character groups that the run decodes (the blocks after it would
+// decode otherwise), or up to the last whole block. While the messages of this read begin alike,
+// a run stops only where a message may end and the text after it begins as this message does;
+// otherwise it stops wherever a message may end. So every block is opened once, but for what
+// follows a message that ended where the run did not stop.
+std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
+                                      std::size_t Whole) const {
+  const char* text = FText.data() + Cursor.Start;
+  // Of bounded length, so that a peer that ends its messages where ours never do costs no more
+  // than that again.
+  const std::size_t limit = Known + std::max(MinRun, Known);
+  auto stopAfter = [&](std::size_t K) {
+    return MayEndOffGroup(text, K) &&
+           (Cursor.Alike < 2 || BeginAlike(text, text + EncodedLength((K + 1) * BlockSize)));
+  };
+  std::size_t last = Known;
+  while (last + 1 < Whole && last + 1 < limit && !stopAfter(last)) ++last;
+  return last;
+}
+
+const uint8_t* TMessageReader::OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First,
+                                       std::size_t Last) {
+  const std::size_t count = Last + 1 - First;
+  if (FRun.size() < count * BlockSize) {
+    // Growing would free the old buffer with plain text in it.
+    WipeRun();
+    std::string().swap(FRun);
+    FRun.resize(count * BlockSize);
+  }
+  auto* blocks = reinterpret_cast<uint8_t*>(FRun.data());
+  FRunUsed = std::max(FRunUsed, count * BlockSize);
+  DecodeCipherBytes(FText.data() + Start, First * BlockSize, (Last + 1) * BlockSize, blocks);
+  return Blow.DecryptBlocks(blocks, count) == bfDone ? blocks : nullptr;
+}
+
+bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known,
+                            std::size_t Last, std::vector<std::string>& Lines) {
+  // Blocks are numbered from where the run's message began; the message being cut begins at
+  // first.
+  std::size_t first = 0;
+  for (std::size_t k = Known; k <= Last; ++k) {
+    const uint8_t* block = Plain + (k - Known) * BlockSize;
+    if (k == first && !BeginsMessage(block)) return false;
+    const std::size_t pad = PadLength(block);
+    if (!pad) continue;
+    // The message ends with block k: what was opened before, then its blocks of this run.
+    const std::size_t from = std::max(first, Known);
+    const std::size_t length = (k + 1 - from) * BlockSize - pad;
+    std::string line;
+    line.reserve(FPlain.size() + length);
+    line.append(FPlain);
+    line.append(reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize), length);
+    Lines.push_back(std::move(line));
+    SecureClear(FPlain);
+    FHead.assign(FText, Cursor.Start, HeadChars);
+    const std::size_t blocks = k + 1 - first;
+    const std::size_t next = Cursor.Start + EncodedLength(blocks * BlockSize);
+    if (next + HeadChars <= Cursor.Stray)
+      Cursor.Alike = BeginAlike(FText.data() + Cursor.Start, FText.data() + next)
+                         ? std::min(Cursor.Alike + 1, 2)
+                         : 0;
+    Cursor.Start = next;
+    first = k + 1;
+    // Off the groups, the blocks after this one are not those of the next message.
+    if (blocks % 3 != 0) {
+      if (k < Last) Cursor.Alike = 0;  // the run went on past the end in vain
+      return true;
+    }
+  }
+  if (first <= Last) {
+    const std::size_t from = std::max(first, Known);
+    AppendSecret(FPlain, Plain + (from - Known) * BlockSize, (Last + 1 - from) * BlockSize);
+  }
+  return true;
+}
+
+std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray) {
+  // A read most often begins where its peer's send began.
+  if (WholeMessageAt(Blow, From, Stray)) return From;
+  // Or the cut message and the next one came in one read: the next one most often begins as
+  // the messages before it did. Only a few places are tried, however the text looks.
+  const std::string_view text(FText.data(), Stray);
+  const std::string_view heads[] = {text.substr(0, HeadChars), FHead};
+  int tries = 8;
+  for (std::size_t at = From + 1; at + HeadChars <= Stray && tries > 0; ++at, --tries) {
+    std::size_t next = std::string_view::npos;
+    for (std::string_view head : heads)
+      if (head.size() == HeadChars) next = std::min(next, text.find(head, at));
+    if (next == std::string_view::npos) break;
+    // The message that waits ends first, as most often: nothing was cut before its end.
+    if (EndsBefore(Blow, next)) break;
+    if (WholeMessageAt(Blow, next, Stray)) return next;
+    at = next;
+  }
+  return 0;
+}
+
+// Whether a whole message begins at At: its first block begins as a message does, and a block
+// of it ends in a pad where the text ends or another message begins. A place on the groups of
+// the message that waits is never taken: the block there is that message's own, and its text
+// may begin as a message does.
+bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray) {
+  constexpr std::size_t GroupChars = EncodedLength(3 * BlockSize);
+  const std::size_t whole = WholeBlocks(Stray - At);
+  if (At % GroupChars == 0 || whole == 0) return false;
+  // The first block alone first: for most reads that is all.
+  uint8_t first[BlockSize];
+  DecodeCipherBytes(FText.data() + At, 0, BlockSize, first);
+  const bool begins = Blow.DecryptBlocks(first, 1) == bfDone && BeginsMessage(first);
+  SecureZeroMemory(first, sizeof first);
+  if (!begins) return false;
+  // Then runs of its blocks, longer each time, up to its first pad.
+  for (std::size_t first = 0; first < whole;) {
+    const std::size_t last = std::min(whole - 1, first + std::max(MinRun, first));
+    const uint8_t* plain = OpenRun(Blow, At, first, last);
+    if (!plain) return false;
+    for (std::size_t k = first; k <= last; ++k) {
+      if (!PadLength(plain + (k - first) * BlockSize)) continue;
+      const std::size_t end = At + EncodedLength((k + 1) * BlockSize);
+      if (end == Stray) return true;
+      // What follows must begin another message.
+      if (WholeBlocks(Stray - end) == 0) return false;
+      uint8_t next[BlockSize];
+      DecodeCipherBytes(FText.data() + end, 0, BlockSize, next);
+      const bool again = Blow.DecryptBlocks(next, 1) == bfDone && BeginsMessage(next);
+      SecureZeroMemory(next, sizeof next);
+      return again;
+    }
+    first = last + 1;
+  }
+  return false;
+}
+
+bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
+  const std::size_t known = FPlain.size() / BlockSize;
+  const std::size_t whole = WholeBlocks(At);
+  if (whole <= known) return false;
+  const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1);
+  if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
+  std::size_t k = 0;
+  while (k < whole - known && !PadLength(plain + k * BlockSize)) ++k;
+  // The blocks before its end are opened once: keep them for the cutting that follows.
+  AppendSecret(FPlain, plain, k * BlockSize);
+  return k < whole - known;
+}
+
+void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,
+                                   std::vector<std::string>& Lines) {
+  const std::size_t known = FPlain.size() / BlockSize;
+  const std::size_t whole = WholeBlocks(At);
+  if (whole > known) {
+    if (const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1))
+      AppendSecret(FPlain, plain, (whole - known) * BlockSize);
+  }
+  if (FPlain.empty())
+    Lines.emplace_back(Unreadable);
+  else
+    Lines.push_back(std::move(FPlain));
+  SecureClear(FPlain);
+  FText.erase(0, At);
+}
+
+std::vector<std::string> TMessageReader::Flush() {
+  std::vector<std::string> lines;
+  if (FText.empty()) return lines;
+  // Only the whole blocks can be read, and they have been; a pad was not among them.
+  if (FPlain.empty())
+    lines.emplace_back(Unreadable);
+  else
+    lines.push_back(std::move(FPlain));
+  Reset();
+  return lines;
+}
+
+}  // namespace proto

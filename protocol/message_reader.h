@@ -1,0 +1,80 @@
+// Cuts what a peer sends on one connection into the messages that it sealed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TBlowfish;
+
+namespace proto {
+
+// Messages follow one another on the stream with nothing between them, and the transport may
+// split or join them at any point. A message is a run of alphabet characters whose length
+// encryption produces (11, 22, 32, 43, ...), whose first block opens to "< " or "**** " and whose
+// last block ends in valid padding. The reader keeps what waits between reads and opens every
+// block once, as it completes, so the work stays linear in the bytes received.
+class TMessageReader {
+ public:
+  // What waits is bounded: past this many characters it is opened as it stands. A line of
+  // 3 MB still fits.
+  static constexpr std::size_t MaxWaiting = std::size_t{4} << 20;
+
+  TMessageReader() = default;
+  TMessageReader(const TMessageReader&) = delete;
+  TMessageReader& operator=(const TMessageReader&) = delete;
+  // Clears the opened blocks of a message that still waits.
+  ~TMessageReader();
+
+  // Appends Received to what waits and returns the transcript lines that it completes, in order.
+  // blow is in ECB and smEncode, and holds the shared key for this call, or no key at all when
+  // the password is empty (then every read is one line). Nothing received gives no line.
+  std::vector<std::string> Read(TBlowfish& blow, const std::string& Received);
+
+  // When the connection closes: what waits, as far as it can be read (its whole blocks), or
+  // nothing when nothing waits.
+  std::vector<std::string> Flush();
+
+  // Characters that wait for the rest of their message.
+  std::size_t Waiting() const { return FText.size(); }
+
+ private:
+  // One read's progress through FText.
+  struct TCursor {
+    std::size_t Start = 0;  // where the message being cut begins
+    std::size_t Stray = 0;  // the first character that no message holds, or the end
+    int Alike = 0;          // how many messages in a row began as the one before, up to 2
+  };
+
+  // The last block of the next run of the message at Cursor.Start, given that its blocks before
+  // Known are opened and Whole of them have arrived (Known < Whole).
+  std::size_t ChooseRun(const TCursor& Cursor, std::size_t Known, std::size_t Whole) const;
+  // Cuts the opened run of blocks [Known, Last] into the messages that end in it. False when a
+  // message does not begin as ours.
+  bool CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known, std::size_t Last,
+              std::vector<std::string>& Lines);
+  // Where a message that a peer cut short ends because its next one begins: From (the first
+  // character of this read) or where a text that began a message before begins again, up to
+  // Stray. The message there must be whole, and the one that waits must not end before it.
+  // Returns 0 when there is no such place.
+  std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray);
+  bool WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray);
+  // Whether the message that waits ends with a block before At. Its blocks before its end or At
+  // are opened and kept.
+  bool EndsBefore(TBlowfish& Blow, std::size_t At);
+  // Shows the message that waits, cut at At, as far as it can be read, and drops its text.
+  void EndCutMessage(TBlowfish& Blow, std::size_t At, std::vector<std::string>& Lines);
+  // Deciphers the blocks [First, Last] of the message at Start into FRun.
+  const uint8_t* OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First, std::size_t Last);
+  void WipeRun();
+  void Reset();
+
+  std::string FText;   // the wire text of the message that waits; all of the alphabet
+  std::string FHead;   // how the text of the last message that began here begins
+  std::string FPlain;  // its whole blocks, opened
+  std::string FRun;    // the blocks of one run, deciphered in place; wiped after each read
+  std::size_t FRunUsed = 0;
+};
+
+}  // namespace proto
