@@ -10,7 +10,8 @@ namespace tk {
 // Shows the standard error box: the application's title, the message and one OK button.
 using ErrorBoxFn = std::function<void(const std::string& Title, const std::string& Message)>;
 
-// Test seam: replaces how the error box is shown; an empty function restores the standard box.
+// Replaces how the error box is shown, as the tests do to record it; an empty function restores
+// the standard box.
 // Returns the one it replaced. While a box is open, further errors wait and then follow in one
 // box of their own: never is more than one box open.
 ErrorBoxFn SetErrorBox(ErrorBoxFn Box);

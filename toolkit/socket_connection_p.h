@@ -1,5 +1,5 @@
 // Private to the socket components: one connection on a Qt socket, and the helpers that the
-// listener and the connector share. Only toolkit sources include this header.
+// listener and the connector share; inside the toolkit and its tests only.
 #pragma once
 
 #include <QAbstractSocket>
@@ -21,10 +21,10 @@ int ErrorCodeOf(QAbstractSocket::SocketError Error);
 // The text of the socket error raised for a failed step, e.g. on API "connect".
 std::string SocketErrorText(int ErrorCode, const char* Api);
 [[noreturn]] void ThrowSocketError(int ErrorCode, const char* Api);
-// The TCP port of a component's Port: its low 16 bits.
-quint16 TcpPort(int32_t Port);
 // Shows the socket error in the error box, as if a handler had raised it.
 void ShowSocketError(int ErrorCode, const char* Api);
+// The TCP port of a component's Port: its low 16 bits.
+quint16 TcpPort(int32_t Port);
 
 // Counts the code of ours running inside Qt's event delivery: a Qt object may only be deleted
 // at once when none of it is on the stack, otherwise it goes with deleteLater.

@@ -1,6 +1,6 @@
 // The seam through which tests drive forms, without Qt in the test. Everything here acts
 // through the same Qt events and signals that the user's actions produce, so the product's own
-// code paths run; nothing in the product looks for a test.
+// code paths run; nothing in the product looks for a test. The program never links this library.
 //
 // A test program's main:
 //   int main(int argc, char** argv) {

@@ -102,19 +102,21 @@ TEST_F(AttentionTest, ThePeerJoiningAServerWhileAwayCounts) {
 TEST_F(AttentionTest, NoticesAndErrorLinesDoNotCount) {
   // Without a password the window's announcement is not sent, and every message from the peer
   // becomes a notice of the window's own.
-  WirePeer peer(kPassword);
-  ConnectTo(peer, peer.Listen(), "", "me");
-  ASSERT_TRUE(TranscriptHas(1));
-  EXPECT_EQ(Transcript().back(), "*** Not sent: no password is set.");
+  WirePeer peer(kPassword, "");  // it says nothing of itself at first
+  Expect(Connect("127.0.0.1", peer.Listen(), "", "me"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(Until([&] { return peer.Accept() && form->ClientSocket->Active(); }));
+  ASSERT_TRUE(TranscriptHas(2));
+  EXPECT_EQ(Transcript(), (Lines{kOldProtocolNote, "*** Not sent: no password is set."}));
   LookBack();
   LookElsewhere();
   const int alertsBefore = tk::AlertsAsked(form);
   peer.Say("< peer >: unreadable here");
-  ASSERT_TRUE(TranscriptHas(2));
+  ASSERT_TRUE(TranscriptHas(3));
   EXPECT_EQ(Transcript().back(), "*** Unreadable message: no password is set.");
   // The peer leaving: "*** Disconnected."
   peer.Close();
-  ASSERT_TRUE(TranscriptHas(3));
+  ASSERT_TRUE(TranscriptHas(4));
   EXPECT_EQ(Transcript().back(), "*** Disconnected.");
   EXPECT_EQ(form->Caption(), kTitle);
   EXPECT_EQ(tk::AlertsAsked(form), alertsBefore);
