@@ -268,6 +268,12 @@ declare -gA E2E_NICK=([ann]=Ann [bob]=Bob)
 # The conversation of two users, Ann listening and Bob connecting to 127.0.0.1 under the same
 # password, with the program NUVAK. Every step waits until both transcripts show what each user
 # should see, so a line that one side cannot read fails the run.
+# Succeeds once NAME's transcript begins with the note of a secure connection.
+e2e_secure_opening() {
+  E2E_LAST_SEEN=$(e2e_transcript "$1") || E2E_LAST_SEEN=""
+  [[ $E2E_LAST_SEEN == "*** Secure connection: "* ]]
+}
+
 e2e_hold_conversation() {
   local nuvak=$1 port password="correct horse battery"
   port=$(e2e_free_port) || exit 1
@@ -279,9 +285,20 @@ e2e_hold_conversation() {
   e2e_log "Bob connects"
   e2e_connect bob "${E2E_NICK[bob]}" 127.0.0.1 "$port" "$password"
 
+  # Two new copies speak the secure channel: both show the same check code, then the other's
+  # join announcement, as its first frame.
+  local secure="*** Secure connection: the password matched; lines are encrypted and authenticated. Check code: "
+  e2e_wait "$E2E_STEP_SECONDS" e2e_secure_opening ann ||
+    e2e_fail "Ann's transcript does not open securely:
+$E2E_LAST_SEEN"
+  local code=${E2E_LAST_SEEN:${#secure}:9}
+  [[ $code =~ ^[0-9]{4}\ [0-9]{4}$ ]] || e2e_fail "not a check code: \"$code\""
+  e2e_log "check code $code"
+  local opening_ann="$secure$code"$'\n'"**** Bob has entered the chat."
+  local opening_bob="$secure$code"$'\n'"**** Ann has entered the chat."
   local chat="" i who text
-  e2e_expect_transcript ann "**** Bob has entered the chat."
-  e2e_expect_transcript bob "**** Ann has entered the chat."
+  e2e_expect_transcript ann "$opening_ann"
+  e2e_expect_transcript bob "$opening_bob"
   for ((i = 0; i < ${#E2E_CONVERSATION[@]}; i += 2)); do
     who=${E2E_CONVERSATION[i]}
     text=${E2E_CONVERSATION[i + 1]}
@@ -290,7 +307,7 @@ e2e_hold_conversation() {
     chat+=$'\n'"< ${E2E_NICK[$who]} >: $text"
     # Both sides show the line before the next one goes: nothing frames a message on the wire,
     # and a user, too, waits for the answer.
-    e2e_expect_transcript ann "**** Bob has entered the chat.$chat"
-    e2e_expect_transcript bob "**** Ann has entered the chat.$chat"
+    e2e_expect_transcript ann "$opening_ann$chat"
+    e2e_expect_transcript bob "$opening_bob$chat"
   done
 }
