@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libsodium-dev libunistring-dev
   qt6-base-dev libgl-dev
-  xvfb xdotool xclip x11-utils fonts-dejavu-core
+  xvfb xdotool xclip x11-utils fonts-dejavu-core dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   fonts-freefont-ttf
   qt6-wayland weston
   dpkg-dev file desktop-file-utils appstream

@@ -10,7 +10,11 @@ nuvak=${1:?usage: $0 path/to/nuvak}
 # shellcheck source=tests/e2e/nuvak_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/nuvak_driver.sh"
 
-e2e_require_tools
+e2e_require_tools dbus-run-session
+e2e_in_session_bus "$@"
 e2e_start_x
 e2e_hold_conversation "$nuvak"
 e2e_log "both transcripts hold the whole conversation"
+e2e_expect_status ann "Connected to: 127.0.0.1 (secure)"
+e2e_expect_status bob "Connected to: * (secure)"
+e2e_log "both status bars say: $E2E_LAST_SEEN"

@@ -98,6 +98,33 @@ e2e_start_x() {
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   e2e_log "X server on $DISPLAY"
+  # The accessibility bus, through which a test reads what a screen reader would: inside a
+  # session bus of the test's own (see e2e_in_session_bus).
+  if [[ -n ${E2E_SESSION_BUS:-} ]]; then
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/atspi.log" 2>&1 &
+    E2E_STARTED+=($!)
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  fi
+}
+
+# Runs the calling script again inside a session bus of its own, unless it runs in one already.
+e2e_in_session_bus() {
+  [[ -n ${E2E_SESSION_BUS:-} ]] && return 0
+  command -v dbus-run-session >/dev/null ||
+    e2e_fail "missing dbus-run-session: run scripts/install-deps.sh"
+  E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+}
+
+# NAME's status bar, as the accessibility bus tells it.
+E2E_HERE=$(dirname "${BASH_SOURCE[0]}")
+e2e_status() { "$E2E_HERE/status_of.py" "${E2E_PID[$1]}" 2>/dev/null; }
+e2e_status_is() {
+  E2E_LAST_SEEN=$(e2e_status "$1") || E2E_LAST_SEEN=""
+  [[ $E2E_LAST_SEEN == $2 ]]
+}
+e2e_expect_status() {
+  e2e_wait "$E2E_STEP_SECONDS" e2e_status_is "$1" "$2" ||
+    e2e_fail "$1's status bar says \"$E2E_LAST_SEEN\", not \"$2\""
 }
 
 # The first visible window of process PID whose title matches the regular expression TITLE.
