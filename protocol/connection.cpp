@@ -20,6 +20,11 @@ constexpr std::chrono::milliseconds GatePoll{250};
 constexpr std::size_t MaxHeldBytes = TSecureSession::Msg1Bytes + TSecureSession::Msg3Bytes;
 constexpr std::size_t MaxHeldLines = 1000;
 
+// The secure channel seals no more lines once either side has closed it or it has failed.
+bool TakesLines(const TSecureChannel* Secure) {
+  return !Secure || Secure->Session().State() == TSecureSession::TState::Open;
+}
+
 }  // namespace
 
 TConnection::TConnection(TSide Side, TBlowfish& blow, std::string PeerName,
@@ -225,9 +230,12 @@ void TConnection::Choose(const std::string& Key, TStep& Step) {
     Step.Note(std::string(SecureChosen) + FSecure->Session().CheckCode());
   else
     Step.Note(std::string(OldChosen));
-  FChannel->Send(JoinAnnouncement(FNick), Key, Step);
+  // The same read may have brought the peer's clean close, or a frame that failed, after the
+  // handshake: then nothing more goes.
+  const bool send = TakesLines(FSecure);
+  if (send) FChannel->Send(JoinAnnouncement(FNick), Key, Step);
   for (std::string& line : FQueued) {
-    FChannel->Send(line, Key, Step);
+    if (send) FChannel->Send(line, Key, Step);
     SecureClear(line);
   }
   FQueued.clear();
@@ -251,9 +259,9 @@ void TConnection::Fail(std::string_view Note, TStep& Step) {
 
 TStep TConnection::SendLine(const std::string& Plain, const std::string& Key, TTime /*Now*/) {
   TStep step;
-  if (FPhase == TPhase::Chosen)
-    FChannel->Send(Plain, Key, step);
-  else if (FPhase != TPhase::Closed && FQueued.size() < MaxHeldLines)
+  if (FPhase == TPhase::Chosen) {
+    if (TakesLines(FSecure)) FChannel->Send(Plain, Key, step);
+  } else if (FPhase != TPhase::Closed && FQueued.size() < MaxHeldLines)
     FQueued.push_back(Plain);  // goes once the channel is chosen
   return step;
 }
