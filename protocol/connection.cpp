@@ -56,6 +56,11 @@ TStep TConnection::Open(const std::string& Key, const std::string& Nick, TTime N
 }
 
 void TConnection::SendHello(const std::string& Key, TStep& Step) {
+  // The password may have been emptied since the connection opened: no handshake starts.
+  if (Key.empty()) {
+    Fail(NoPassword, Step);
+    return;
+  }
   auto secure = std::make_unique<TSecureChannel>(TSecureRole::Initiator, Key);
   Step.Send += secure->Hello();
   FSecure = secure.get();
@@ -142,6 +147,11 @@ void TConnection::Answer(const std::string& Key, TTime Now, TStep& Step) {
   }
   FAskAgain.reset();
   if (!FChannel) {
+    if (Key.empty()) {
+      EndTurn(true, Now, Step);  // nothing was answered: no guess was made
+      Fail(NoPassword, Step);
+      return;
+    }
     auto secure = std::make_unique<TSecureChannel>(TSecureRole::Responder, Key);
     FSecure = secure.get();
     FChannel = std::move(secure);

@@ -43,6 +43,7 @@ inline constexpr std::string_view OldConnectorRefused =
     " runs an old version; secure peers only is on. Closed.";  // after "*** <address>"
 inline constexpr std::string_view OldListenerRefused =
     "*** The other side runs an old version; secure peers only is on. Closed.";
+inline constexpr std::string_view NoPassword = "*** No password is set. Closed.";
 inline constexpr std::string_view NoSecureAnswer = "*** No secure answer within 30 s. Closed.";
 inline constexpr std::string_view NotAnsweredSecurely =
     "*** The other side did not answer securely; it may be an old version. Closed.";

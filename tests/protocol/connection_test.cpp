@@ -330,4 +330,42 @@ TEST_F(ConnectionTest, TheOldWiresEndShowsWhatWaits) {
   EXPECT_EQ(Texts(a.Ended(now)), Lines{plain.substr(0, 24)});
 }
 
+// The end of the handshake, the peer's join announcement and its clean close in one read: the
+// channel is chosen and closed in the same step, and nothing more is sealed on it, then or later.
+TEST_F(ConnectionTest, APeerThatLeavesInTheReadThatEndsTheHandshake) {
+  TConnection a(TSide::Connector, connectorBlow, "h", {.SecureOnly = true});
+  TConnection b(TSide::Listener, listenerBlow, "10.0.0.1", {}, &gate);
+  b.Open(Password, "bob", now);
+  b.SendLine(ChatLine("bob", "typed early"), Password, now);
+  TStep msg2 = b.Receive(a.Open(Password, "ann", now).Send, Password, now);
+  TStep msg3 = a.Receive(msg2.Send, Password, now);
+  ASSERT_EQ(a.Kind(), Kind::Secure);
+  TStep step = b.Receive(msg3.Send + a.Leave().Send, Password, now);
+  EXPECT_EQ(step.Chosen, Kind::Secure);
+  EXPECT_TRUE(step.Close);
+  EXPECT_TRUE(step.Send.empty()) << "nothing goes over a channel that the peer closed";
+  EXPECT_TRUE(b.SendLine(ChatLine("bob", "too late"), Password, now).Send.empty());
+  EXPECT_TRUE(a.SendLine(ChatLine("ann", "after leaving"), Password, now).Send.empty());
+  EXPECT_EQ(Texts(b.Ended(now)), Lines{"*** The other side left."});
+}
+
+// The password emptied while a connection waits: no handshake starts, on either side.
+TEST_F(ConnectionTest, APasswordEmptiedMeanwhileStartsNoHandshake) {
+  TConnection a(TSide::Connector, connectorBlow, "h");
+  a.Open(Password, "ann", now);
+  TStep hello = TickAtDeadline(a, "");
+  EXPECT_TRUE(hello.Send.empty());
+  EXPECT_TRUE(hello.Close);
+  EXPECT_EQ(Texts(hello), Lines{"*** No password is set. Closed."});
+
+  TConnection secure(TSide::Connector, connectorBlow, "h", {.SecureOnly = true});
+  TConnection b(TSide::Listener, listenerBlow, "10.0.0.1", {}, &gate);
+  b.Open(Password, "bob", now);
+  TStep answer = b.Receive(secure.Open(Password, "ann", now).Send, "", now);
+  EXPECT_TRUE(answer.Send.empty());
+  EXPECT_TRUE(answer.Close);
+  EXPECT_EQ(Texts(answer), Lines{"*** No password is set. Closed."});
+  EXPECT_EQ(gate.Failures(), 0u);
+}
+
 }  // namespace
