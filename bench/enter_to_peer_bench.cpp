@@ -1,10 +1,12 @@
 // From Enter in the chat window's input line to the bytes at a loopback peer, against a plain
 // ::send of the same bytes to the same kind of peer. The window runs in this process on Qt's
 // offscreen platform, driven through the test seam as its user drives it; it is connected in
-// client mode to a peer made of plain system sockets (the chat tests' raw peer). Each timed step
-// starts as Enter goes down (the line is in the input line already) and ends when the peer's socket
-// holds the whole message. After the runs, one line gives the difference of the medians in
-// microseconds.
+// client mode to a peer made of plain system sockets (the chat tests' raw peer). Two windows, one
+// for each kind of peer: an old copy, which announces itself as it accepts, and a secure one,
+// whose protocol is a connection object of the listener's fed from the raw socket. Each timed
+// step starts as Enter goes down (the line is in the input line already) and ends when the
+// peer's socket holds the whole message; the secure peer opens the frame after the timed part.
+// After the runs, one line for each kind gives the difference of the medians in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +18,10 @@
 #include "chat/main.h"
 #include "cipher/Blowfish.h"
 #include "dialogs/setup.h"
+#include "protocol/connection.h"
+#include "protocol/handshake_gate.h"
 #include "protocol/old_wire.h"
+#include "protocol/secure_session.h"
 #include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
 #include "toolkit/testing.h"
@@ -29,6 +34,7 @@ using TClock = std::chrono::steady_clock;
 
 const std::string Password = "harbor lights";
 const std::string Nick = "marguerite";
+const std::string PeerNick = "tobias";
 const std::string Text = "did you get the file I sent yesterday?";
 
 // The wire text of a message, sealed as the chat seals it.
@@ -51,11 +57,13 @@ bool Waiting(rawpeer::Peer& Peer, std::size_t Size) {
   return !Peer.Closed && Peer.Received.size() < Size;
 }
 
+enum class TPeerKind { Old, Secure };
+
 // The chat window, connected in client mode to a peer of ours that has taken in the window's
 // join announcement.
 class TChatSide {
  public:
-  TChatSide() {
+  explicit TChatSide(TPeerKind Kind) : Kind(Kind) {
     const uint16_t port = Peer.Listen();
     Application->CreateForm(ChatForm);
     Form = ChatForm;
@@ -73,33 +81,80 @@ class TChatSide {
     });
     tk::ChooseMenuItem(Form->Client1);
     tk::SetModalHook(nullptr);
-    const std::string join = WireOf(JoinAnnouncement(Nick));
-    Ready = tk::ProcessEventsUntil([&] {
-      return Peer.Accept() && Form->ClientSocket->Active() && !Waiting(Peer, join.size());
-    });
-    Ready = Ready && Peer.Received == join;
+    Ready = tk::ProcessEventsUntil([&] { return Peer.Accept() && Form->ClientSocket->Active(); });
+    if (Ready) Ready = Kind == TPeerKind::Old ? JoinAsOldCopy() : JoinSecurely();
+    Ready = Ready && Form->ClientSocket->Active();
     Peer.Received.clear();
   }
   ~TChatSide() {
     delete Form;
-    ChatForm = nullptr;
-    ClearChatSecrets();
+    if (ChatForm == Form) ChatForm = nullptr;
     tk::ProcessEvents();
   }
   TChatSide(const TChatSide&) = delete;
   TChatSide& operator=(const TChatSide&) = delete;
 
+  // The bytes that one chat line of the window's takes on this peer's wire.
+  std::size_t WireSize(const std::string& Plain) const {
+    return Kind == TPeerKind::Old
+               ? WireOf(Plain).size()
+               : TSecureSession::FrameHeadBytes + Plain.size() + TSecureSession::MinFrame;
+  }
+  // Whether what the peer holds is exactly the line Plain, and takes it.
+  bool Got(const std::string& Plain) {
+    if (Kind == TPeerKind::Old) return Peer.Received == WireOf(Plain);
+    const TStep step = Secure->Receive(Peer.Received, Password, TClock::now());
+    return step.Send.empty() && !step.Close && step.Lines.size() == 1 &&
+           step.Lines[0] == TShown{TShown::TKind::Message, Plain};
+  }
+
+  const TPeerKind Kind;
   rawpeer::Peer Peer;
   TChatForm* Form = nullptr;
   bool Ready = false;
+
+ private:
+  // An old copy announces itself as it accepts; the window answers with its own join.
+  bool JoinAsOldCopy() {
+    Peer.Write(WireOf(JoinAnnouncement(PeerNick)));
+    const std::string join = WireOf(JoinAnnouncement(Nick));
+    return tk::ProcessEventsUntil([&] { return !Waiting(Peer, join.size()); }) &&
+           Peer.Received == join;
+  }
+  // The window waits for an old listener's join, hears none and begins the handshake; the peer
+  // answers as a listening copy does until the window's join frame has opened.
+  bool JoinSecurely() {
+    Secure = std::make_unique<TConnection>(TSide::Listener, PeerBlow, "window",
+                                           TConnectionSettings{}, &Gate);
+    bool joined = false, failed = false;
+    auto take = [&](const TStep& Step) {
+      if (!Step.Send.empty()) Peer.Write(Step.Send);
+      for (const TShown& line : Step.Lines)
+        joined = joined || line == TShown{TShown::TKind::Message, JoinAnnouncement(Nick)};
+      failed = failed || Step.Close;
+    };
+    take(Secure->Open(Password, PeerNick, TClock::now()));
+    const bool done = tk::ProcessEventsUntil([&] {
+      Peer.Read();
+      if (!Peer.Received.empty()) take(Secure->Receive(Peer.Received, Password, TClock::now()));
+      Peer.Received.clear();
+      return joined || failed || Peer.Closed;
+    });
+    return done && joined && !failed && Secure->Kind() == TChannelKind::Secure;
+  }
+
+  TBlowfish PeerBlow{nullptr};
+  THandshakeGate Gate;
+  std::unique_ptr<TConnection> Secure;
 };
 
-std::unique_ptr<TChatSide> Chat;
+std::unique_ptr<TChatSide> OldChat, SecureChat;
 
-void EnterToPeer(benchmark::State& State) {
-  if (!Chat) Chat = std::make_unique<TChatSide>();
+void EnterTo(benchmark::State& State, std::unique_ptr<TChatSide>& Chat, TPeerKind Kind) {
+  if (!Chat) Chat = std::make_unique<TChatSide>(Kind);
   if (!Chat->Ready) return State.SkipWithError("the chat window did not connect to the peer");
-  const std::string wire = WireOf(ChatLine(Nick, Text));
+  const std::string line = ChatLine(Nick, Text);
+  const std::size_t size = Chat->WireSize(line);
   TChatForm* form = Chat->Form;
   rawpeer::Peer& peer = Chat->Peer;
   for (auto _ : State) {
@@ -107,12 +162,20 @@ void EnterToPeer(benchmark::State& State) {
     const auto started = TClock::now();
     tk::KeyDown(form->Edit1, VK_RETURN);
     // Qt writes what it can at once; anything left goes out from the event loop.
-    while (Waiting(peer, wire.size())) tk::ProcessEvents();
+    while (Waiting(peer, size)) tk::ProcessEvents();
     State.SetIterationTime(Seconds(TClock::now() - started));
-    if (peer.Received != wire) return State.SkipWithError("the peer got other bytes");
+    if (!Chat->Got(line)) return State.SkipWithError("the peer got other bytes");
     peer.Received.clear();
     tk::ProcessEvents();  // what the window does after the line went out, such as painting
   }
+}
+
+void EnterToPeer(benchmark::State& State) {
+  EnterTo(State, OldChat, TPeerKind::Old);
+}
+
+void EnterToSecurePeer(benchmark::State& State) {
+  EnterTo(State, SecureChat, TPeerKind::Secure);
 }
 
 void PlainSend(benchmark::State& State) {
@@ -140,6 +203,12 @@ BENCHMARK(EnterToPeer)
     ->Iterations(200)
     ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true);
+BENCHMARK(EnterToSecurePeer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(PlainSend)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
@@ -154,15 +223,22 @@ int main(int argc, char** argv) {
   tk::InitForTests(argc, argv);  // Qt's offscreen platform
   bench::RatioReporter reporter;
   bench::Run(reporter);
-  Chat.reset();
+  OldChat.reset();
+  SecureChat.reset();
+  ClearChatSecrets();
   tk::FinishTests();
 
-  const double chat = reporter.Of("EnterToPeer"), plain = reporter.Of("PlainSend");
-  if (chat <= 0 || plain <= 0) return 1;
-  const double difference = chat - plain;  // microseconds, the unit of both cases
+  const double old = reporter.Of("EnterToPeer"), secure = reporter.Of("EnterToSecurePeer"),
+               plain = reporter.Of("PlainSend");
+  if (old <= 0 || secure <= 0 || plain <= 0) return 1;
+  // Microseconds, the unit of every case.
   std::printf(
       "difference Enter in the chat window over a plain send, to the bytes at a loopback "
       "peer (at most 1000 us): %.1f us, %s\n",
-      difference, bench::Verdict(difference < 1000));
+      old - plain, bench::Verdict(old - plain < 1000));
+  std::printf(
+      "difference Enter in the chat window, secure channel, over a plain send, to the bytes of "
+      "the frame at a loopback peer (at most 1 ms more): %.1f us, %s\n",
+      secure - plain, bench::Verdict(secure - plain < 1000));
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "chat/main.h"
+#include "protocol/old_wire.h"
 #include "protocol/texts.h"
 #include "toolkit/testing.h"
 
@@ -33,12 +34,14 @@ double ResidentMiB() {
   return kib / 1024;
 }
 
-// Messages "< flood >: N " + filler, sealed under one key, until Bytes are reached.
+// Messages "< flood >: N " + filler, sealed under one key, until Bytes are reached; first the
+// join announcement that an old copy sends as it connects.
 std::string SealedFlood(std::size_t Bytes, std::size_t Filler, std::size_t& Count) {
   TBlowfish blow(nullptr);
   blow.SetIVString(std::string(VectorText));
   blow.SetKeyString(Password);
   std::string wire, one;
+  blow.EncryptString(JoinAnnouncement("flood"), wire);
   for (Count = 0; wire.size() < Bytes; ++Count) {
     blow.EncryptString("< flood >: " + std::to_string(Count) + " " + std::string(Filler, 'f'), one);
     wire += one;
