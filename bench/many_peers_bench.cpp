@@ -2,8 +2,10 @@
 // like an old copy (its text begins as a sealed message does), and each sends 4 MiB - 1 byte of
 // one message that never ends, then waits without closing. The window keeps at most
 // TChatForm::MaxConnections of them and closes the rest as they come. Prints the window's
-// resident memory before and after, and its peak, with how many peers were kept. Run by
-// `make bench`; not part of `make test`.
+// resident memory before and after, and its peak, with how many peers were kept. With --proven
+// each peer first proves the password with an old copy's join announcement, so the window keeps
+// what it sends; without, the window refuses a first message that long from a side that has
+// proved nothing. Run by `make bench`; not part of `make test`.
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "chat/main.h"
+#include "protocol/old_wire.h"
 #include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
 #include "toolkit/testing.h"
@@ -52,15 +55,20 @@ TMemory Memory() {
   return memory;
 }
 
-// One long line, sealed as an old copy seals it, cut one byte short of HeldBytes + 1: its end
-// never comes.
-std::string UnfinishedMessage() {
+// Plain sealed as an old copy seals it.
+std::string Sealed(const std::string& Plain) {
   TBlowfish blow(nullptr);
   blow.SetIVString(std::string(VectorText));
   blow.SetKeyString(Password);
   std::string wire;
-  blow.EncryptString("< many >: " + std::string(HeldBytes, 'm').substr(0, 3'200'000), wire);
+  blow.EncryptString(Plain, wire);
   blow.Wipe();
+  return wire;
+}
+
+// One long line, cut one byte short of HeldBytes + 1: its end never comes.
+std::string UnfinishedMessage() {
+  std::string wire = Sealed("< many >: " + std::string(HeldBytes, 'm').substr(0, 3'200'000));
   if (wire.size() < HeldBytes) std::abort();
   wire.resize(HeldBytes);
   return wire;
@@ -183,7 +191,9 @@ int main(int argc, char** argv) {
   const uint16_t port = rawpeer::FreePort();
   ChatForm->ServerSocket->SetPort(port);
   ChatForm->ServerSocket->SetActive(true);
-  const std::string wire = UnfinishedMessage();
+  const bool proven = argc > 1 && std::string(argv[1]) == "--proven";
+  const std::string wire = (proven ? Sealed(JoinAnnouncement("many")) : std::string()) +
+                           UnfinishedMessage();
   tk::ProcessEvents();
   const TMemory before = Memory();
 
@@ -215,9 +225,10 @@ int main(int argc, char** argv) {
       PeerCount, wire.size(), settled ? "all read" : "NOT ALL READ", seconds, tally.Whole,
       tally.Refused, refusedLines, kept, opened);
   std::printf(
-      "flood, %d peers each holding 4 MiB - 1 byte of an unfinished message: resident memory "
-      "%.0f MiB after, %.0f MiB before (%.0f MiB more, %d connections kept), peak %.0f MiB\n",
-      PeerCount, after.ResidentMiB, before.ResidentMiB, after.ResidentMiB - before.ResidentMiB,
+      "flood, %d peers %s, each sending 4 MiB - 1 byte of an unfinished message: resident "
+      "memory %.0f MiB after, %.0f MiB before (%.0f MiB more, %d connections kept), peak %.0f "
+      "MiB\n",
+      PeerCount, proven ? "that proved the password" : "that proved nothing", after.ResidentMiB, before.ResidentMiB, after.ResidentMiB - before.ResidentMiB,
       kept, after.PeakMiB);
 
   // Closed before the peers leave, so that no Server Setup dialog asks for the next one.

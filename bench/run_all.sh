@@ -24,6 +24,7 @@ run "$build/bench/secure_bench"
 run "$build/bench/enter_to_peer_bench"
 run "$build/bench/flood_bench"
 run "$build/bench/many_peers_bench"
+run "$build/bench/many_peers_bench" --proven
 run "$here/window_start_bench.sh" "$build" 15
 
 echo "== summary"

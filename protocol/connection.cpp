@@ -19,6 +19,8 @@ constexpr std::chrono::milliseconds GatePoll{250};
 // What a listener keeps of a connector that it does not answer yet.
 constexpr std::size_t MaxHeldBytes = TSecureSession::Msg1Bytes + TSecureSession::Msg3Bytes;
 constexpr std::size_t MaxHeldLines = 1000;
+// Characters of an old peer's first message, its join announcement, at the most.
+constexpr std::size_t MaxFirstMessage = 64 << 10;
 
 // The secure channel seals no more lines once either side has closed it or it has failed.
 bool TakesLines(const TSecureChannel* Secure) {
@@ -180,7 +182,13 @@ void TConnection::FeedOld(const std::string& Bytes, const std::string& Key, TTim
   }
   TStep first;
   FChannel->Receive(Bytes, Key, first);
-  if (first.Lines.empty()) return;  // the first message is not whole yet
+  if (first.Lines.empty()) {
+    // The first message is not whole yet. An old copy's first one is its join announcement: a
+    // side that has proved nothing may not make us hold megabytes for it.
+    if (static_cast<TOldWireChannel&>(*FChannel).Waiting() > MaxFirstMessage)
+      Fail(Named(NotNuvak), Step);
+    return;
+  }
   FOldProved = first.Lines.front().Kind == TShown::TKind::Message;
   if (FSide == TSide::Listener) {
     FHeldLines = std::move(first.Lines);

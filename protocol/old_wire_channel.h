@@ -16,6 +16,8 @@ class TOldWireChannel : public TChannel {
   void Send(const std::string& Plain, const std::string& Key, TStep& Step) override;
   void Leave(TStep& /*Step*/) override {}  // the old wire has no farewell
   void Ended(TStep& Step) override;
+  // Characters that wait for the rest of their message.
+  std::size_t Waiting() const { return FReader.Waiting(); }
 
  private:
   TBlowfish& FBlow;

@@ -368,4 +368,26 @@ TEST_F(ConnectionTest, APasswordEmptiedMeanwhileStartsNoHandshake) {
   EXPECT_EQ(gate.Failures(), 0u);
 }
 
+// A side that has proved nothing cannot make us hold a first message of megabytes: an old copy's
+// first message is its join announcement.
+TEST_F(ConnectionTest, AnEndlessFirstMessageIsRefused) {
+  for (TSide side : {TSide::Listener, TSide::Connector}) {
+    TBlowfish blow(nullptr);
+    TConnection x(side, blow, "10.0.0.9", {}, &gate);
+    x.Open(Password, "me", now);
+    const std::string endless = Seal(ChatLine("many", std::string(100'000, 'x')));
+    TStep step = x.Receive(endless.substr(0, 60'000), Password, now);
+    EXPECT_FALSE(step.Close);
+    step = x.Receive(endless.substr(60'000, 10'000), Password, now);
+    EXPECT_TRUE(step.Close);
+    EXPECT_EQ(Texts(step), Lines{"*** 10.0.0.9 does not speak Nuvak. Closed."});
+  }
+  // Once it has proved itself, a peer may send a line of megabytes.
+  TConnection a(TSide::Connector, connectorBlow, "old");
+  a.Open(Password, "ann", now);
+  a.Receive(Seal(JoinAnnouncement("old")), Password, now);
+  const std::string line = ChatLine("old", std::string(1'000'000, 'y'));
+  EXPECT_EQ(Texts(a.Receive(Seal(line), Password, now)), Lines{line});
+}
+
 }  // namespace
