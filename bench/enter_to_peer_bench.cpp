@@ -40,11 +40,7 @@ const std::string Text = "did you get the file I sent yesterday?";
 // The wire text of a message, sealed as the chat seals it.
 std::string WireOf(const std::string& Plain) {
   TBlowfish blow(nullptr);
-  blow.SetIVString(std::string(VectorText));
-  blow.SetKeyString(Password);
-  std::string wire;
-  blow.EncryptString(Plain, wire);
-  return wire;
+  return SealMessage(blow, Password, Plain).value();
 }
 
 double Seconds(TClock::duration Elapsed) {

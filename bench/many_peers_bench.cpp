@@ -58,12 +58,7 @@ TMemory Memory() {
 // Plain sealed as an old copy seals it.
 std::string Sealed(const std::string& Plain) {
   TBlowfish blow(nullptr);
-  blow.SetIVString(std::string(VectorText));
-  blow.SetKeyString(Password);
-  std::string wire;
-  blow.EncryptString(Plain, wire);
-  blow.Wipe();
-  return wire;
+  return SealMessage(blow, Password, Plain).value();
 }
 
 // One long line, cut one byte short of HeldBytes + 1: its end never comes.
