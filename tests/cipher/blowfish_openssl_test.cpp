@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cipher/Blowfish.h"
-#include "hex.h"
 #include "openssl_reference.h"
+#include "tests/support/hex.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "blowfish_test_access.h"
 #include "cipher/Blowfish.h"
-#include "hex.h"
 #include "openssl_reference.h"
+#include "tests/support/hex.h"
 
 namespace {
 

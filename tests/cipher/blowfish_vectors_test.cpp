@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cipher/Blowfish.h"
-#include "hex.h"
+#include "tests/support/hex.h"
 
 namespace {
 

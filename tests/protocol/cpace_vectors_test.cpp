@@ -13,7 +13,7 @@ namespace {
 using namespace proto;
 
 std::string Hex(std::string_view Bytes) {
-  return ToHex(Bytes);
+  return ToLowerHex(Bytes);
 }
 
 TEST(CPaceVectors, EveryValueOfTheDraft) {

@@ -33,37 +33,37 @@ TEST(HandshakeVectors, TheWholeRun) {
   TVectorFile v(HANDSHAKE_VECTORS_FILE, ": ");
   const std::string typed = v.Bytes("password as typed (UTF-8, decomposed)");
   const TSecretBuffer prs = PasswordPRS(typed);
-  EXPECT_EQ(ToHex(prs.View()), v.Text("PRS (NFC, UTF-8)"));
+  EXPECT_EQ(ToLowerHex(prs.View()), v.Text("PRS (NFC, UTF-8)"));
 
   TSecureSession::TFixedRandom fixed{};
   const std::string sid = v.Bytes("sid");
   std::memcpy(fixed.Sid.data(), sid.data(), fixed.Sid.size());
   std::memcpy(fixed.ya.data(), v.Bytes("ya (little endian)").data(), fixed.ya.size());
   std::memcpy(fixed.yb.data(), v.Bytes("yb (little endian)").data(), fixed.yb.size());
-  EXPECT_EQ(ToHex(Generator(prs.View(), CI, sid).View()), v.Text("g"));
+  EXPECT_EQ(ToLowerHex(Generator(prs.View(), CI, sid).View()), v.Text("g"));
 
   TSecureSession a(TSecureRole::Initiator, typed, &fixed);
   TSecureSession b(TSecureRole::Responder, typed, &fixed);
   const std::string msg1 = a.Hello();
-  EXPECT_EQ(ToHex(msg1), v.Text("MSG1"));
+  EXPECT_EQ(ToLowerHex(msg1), v.Text("MSG1"));
   const auto answer = b.Receive(msg1);
   ASSERT_EQ(answer.Send.size(), TSecureSession::Msg2Bytes);
   const std::string msg2WithoutHb = v.Bytes("MSG2 without hb");
-  EXPECT_EQ(ToHex(answer.Send.substr(0, msg2WithoutHb.size())), ToHex(msg2WithoutHb));
+  EXPECT_EQ(ToLowerHex(answer.Send.substr(0, msg2WithoutHb.size())), ToLowerHex(msg2WithoutHb));
 
   // The suite's values, from the messages as they went.
   const std::string Ya = msg1.substr(21), Yb = msg2WithoutHb.substr(5, 32);
   TElement K;
   ASSERT_TRUE(Mult(K, TScalar::Of(v.Bytes("ya (little endian)")), Yb));
   const THash ISK = IntermediateKey(sid, K, Ya, ADa, Yb, ADb);
-  EXPECT_EQ(ToHex(ISK.View()), v.Text("ISK"));
+  EXPECT_EQ(ToLowerHex(ISK.View()), v.Text("ISK"));
   const THash macKey = MacKey(sid, ISK);
-  EXPECT_EQ(ToHex(ConfirmationTag(macKey, Ya, ADa).View()), v.Text("Ta"));
-  EXPECT_EQ(ToHex(ConfirmationTag(macKey, Yb, ADb).View()), v.Text("Tb"));
-  EXPECT_EQ(ToHex(msg2WithoutHb.substr(37)), v.Text("Tb"));
+  EXPECT_EQ(ToLowerHex(ConfirmationTag(macKey, Ya, ADa).View()), v.Text("Ta"));
+  EXPECT_EQ(ToLowerHex(ConfirmationTag(macKey, Yb, ADb).View()), v.Text("Tb"));
+  EXPECT_EQ(ToLowerHex(msg2WithoutHb.substr(37)), v.Text("Tb"));
   const TKey keyAb = StreamKey(ISK, INFO_AB), keyBa = StreamKey(ISK, INFO_BA);
-  EXPECT_EQ(ToHex(keyAb.View()), v.Text("key_ab"));
-  EXPECT_EQ(ToHex(keyBa.View()), v.Text("key_ba"));
+  EXPECT_EQ(ToLowerHex(keyAb.View()), v.Text("key_ab"));
+  EXPECT_EQ(ToLowerHex(keyBa.View()), v.Text("key_ba"));
   const std::string checkCode = v.Text("check code (text)");
   EXPECT_EQ(CheckCode(ISK), checkCode);
 
@@ -91,7 +91,7 @@ TEST(HandshakeVectors, TheWholeRun) {
   const auto confirmation = a.Receive(msg2WithoutHb + hb);
   EXPECT_TRUE(confirmation.Established);
   ASSERT_EQ(confirmation.Send.size(), TSecureSession::Msg3Bytes);
-  EXPECT_EQ(ToHex(confirmation.Send.substr(0, 64)), v.Text("Ta"));
+  EXPECT_EQ(ToLowerHex(confirmation.Send.substr(0, 64)), v.Text("Ta"));
   EXPECT_EQ(a.CheckCode(), checkCode);
   const auto frames = a.Receive(first + final);
   EXPECT_EQ(frames.Lines, std::vector<std::string>{BobJoins});

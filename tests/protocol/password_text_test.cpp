@@ -26,7 +26,7 @@ TEST(PasswordText, NfcOfWhatWasTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    EXPECT_EQ(ToHex(PasswordPRS(c.Typed).View()), ToHex(c.Nfc));
+    EXPECT_EQ(ToLowerHex(PasswordPRS(c.Typed).View()), ToLowerHex(c.Nfc));
   }
   // Excluded from composition: NFC writes them decomposed, twice as long.
   std::string exclusions, decomposed;
@@ -34,13 +34,13 @@ TEST(PasswordText, NfcOfWhatWasTyped) {
     exclusions += "\xe0\xa5\x98\xcd\x84";                      // U+0958 U+0344
     decomposed += "\xe0\xa4\x95\xe0\xa4\xbc\xcc\x88\xcc\x81";  // U+0915 U+093C U+0308 U+0301
   }
-  EXPECT_EQ(ToHex(PasswordPRS(exclusions).View()), ToHex(decomposed));
+  EXPECT_EQ(ToLowerHex(PasswordPRS(exclusions).View()), ToLowerHex(decomposed));
 }
 
 TEST(PasswordText, NotUtf8IsRefused) {
   for (const std::string& typed : {std::string("\xff"), std::string("ab\xc3"),
                                    std::string("\xed\xa0\x80"), std::string("\xc0\xaf")}) {
-    SCOPED_TRACE(ToHex(typed));
+    SCOPED_TRACE(ToLowerHex(typed));
     EXPECT_THROW(PasswordPRS(typed), std::invalid_argument);
   }
 }

@@ -214,7 +214,7 @@ TEST(SecureHandshake, InitiatorRefusesAReplyWithoutHeader) {
 TEST(SecureHandshake, ResponderRefusesAnMsg1WithoutHeader) {
   for (const std::string& msg1 : {std::string("\0NVK\x02", 5) + std::string(48, 'x'),
                                   std::string("\0Z", 2), std::string("\0NVK\x01", 5).substr(1)}) {
-    SCOPED_TRACE(ToHex(msg1));
+    SCOPED_TRACE(ToLowerHex(msg1));
     TSecureSession b(TSecureRole::Responder, SharedPassword);
     EXPECT_TRUE(b.Receive(msg1).Send.empty());
     EXPECT_EQ(b.Failure(), TFailure::BadMessage);
@@ -226,7 +226,7 @@ TEST(SecureHandshake, InvalidSharesEndTheHandshake) {
   TVectorFile cpace(CPACE_VECTORS_FILE, " = ", TVectorFile::Some);
   for (const std::string& share :
        {cpace.Bytes("invalid Y1"), cpace.Bytes("invalid Y2 (identity)")}) {
-    SCOPED_TRACE(ToHex(share));
+    SCOPED_TRACE(ToLowerHex(share));
     TWired w;
     const std::string msg1 = w.A.Hello();
     const auto out = w.B.Receive(msg1.substr(0, 21) + share);

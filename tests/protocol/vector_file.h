@@ -12,29 +12,7 @@
 #include <string>
 #include <string_view>
 
-inline std::string FromHex(std::string_view Hex) {
-  auto nibble = [](char C) -> int {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    throw std::invalid_argument("not a hexadecimal digit");
-  };
-  if (Hex.size() % 2) throw std::invalid_argument("odd number of hexadecimal digits");
-  std::string bytes;
-  for (std::size_t i = 0; i < Hex.size(); i += 2)
-    bytes += static_cast<char>(nibble(Hex[i]) << 4 | nibble(Hex[i + 1]));
-  return bytes;
-}
-
-inline std::string ToHex(std::string_view Bytes) {
-  static const char Digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : Bytes) {
-    hex += Digits[c >> 4];
-    hex += Digits[c & 15];
-  }
-  return hex;
-}
+#include "tests/support/hex.h"
 
 // The values of one vector file by name. A runner of the whole file uses every value: then the
 // destructor fails the test for every value that no check read, so that none is skipped.

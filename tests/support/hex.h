@@ -1,11 +1,12 @@
-// Hexadecimal byte strings for the cipher tests.
+// Hexadecimal byte strings for the tests: vector files write them in either case.
 #pragma once
 
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-inline std::string FromHex(const std::string& Hex) {
+inline std::string FromHex(std::string_view Hex) {
   auto Nibble = [](char C) -> int {
     if (C >= '0' && C <= '9') return C - '0';
     if (C >= 'A' && C <= 'F') return C - 'A' + 10;
@@ -19,12 +20,18 @@ inline std::string FromHex(const std::string& Hex) {
   return Bytes;
 }
 
-inline std::string ToHex(const std::string& Bytes) {
-  static const char Digits[] = "0123456789ABCDEF";
+// Upper-case digits, as the cipher's vector files write them; lower-case ones with Lower.
+inline std::string ToHex(std::string_view Bytes, bool Lower = false) {
+  const char* Digits = Lower ? "0123456789abcdef" : "0123456789ABCDEF";
   std::string Hex;
   for (unsigned char C : Bytes) {
     Hex += Digits[C >> 4];
     Hex += Digits[C & 15];
   }
   return Hex;
+}
+
+// Lower-case digits, as the protocol's vector files write them.
+inline std::string ToLowerHex(std::string_view Bytes) {
+  return ToHex(Bytes, true);
 }
