@@ -250,14 +250,19 @@ TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr), d(std::make_unique<Impl>()) {}
 
-void TApplication::Initialize(int& argc, char** argv) {
+void TApplication::Initialize(int& argc, char** argv, TFace Face) {
   if (d->app) return;
+  if (Face != TFace::Desktop) throw Exception("The terminal face is not built into this program.");
   d->app = std::make_unique<QApplication>(argc, argv);
   // Only the main form's close ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
   // The menu bar, its menus and the error box take the default font, as on the platform.
   QApplication::setFont(tk::ToQFont(TFont()));
   tk::SetErrorBoxTitle(d->title);
+}
+
+TFace TApplication::Face() const {
+  return TFace::Desktop;
 }
 
 bool TApplication::Initialized() const {
