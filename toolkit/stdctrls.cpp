@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -47,17 +48,20 @@ class MemoLines : public TStrings {
   int Add(const std::string& S) override {
     const bool first = FLines.empty();
     FLines.push_back(S);
-    // The oldest line goes first; the document drops its first block by itself.
+    // The oldest line goes first; the view drops its block when the update ends.
     if (FMaxLines > 0 && FLines.size() > FMaxLines) {
       SecureClear(FLines.front());
       FLines.pop_front();
     }
     if (FView) {
-      QTextCursor cursor = FUpdate ? *FUpdate : QTextCursor(FView->document());
-      cursor.movePosition(QTextCursor::End);
+      BeginUpdate();
+      // Placed by position, not moved to the end: moving lays out the block it leaves, and a
+      // flood would pay to lay out every line, also the ones it pushes out unseen.
+      FUpdate->setPosition(FView->document()->characterCount() - 1);
       // The document's first block exists already; every later line starts a block of its own.
-      if (!first) cursor.insertBlock();
-      cursor.insertText(ShownLine(S));
+      if (!first) FUpdate->insertBlock();
+      FUpdate->insertText(ShownLine(S));
+      EndUpdate();
     }
     return static_cast<int>(FLines.size()) - 1;
   }
@@ -71,6 +75,11 @@ class MemoLines : public TStrings {
   void EndUpdate() override {
     if (FUpdates == 0 || --FUpdates > 0 || !FUpdate) return;
     FUpdate->endEditBlock();
+    // An edit of its own: one that spanned the document from its first block to its last would
+    // have the layout forget every block, so that even the ones in view are laid out anew.
+    FUpdate->beginEditBlock();
+    DropOldestBlocks();
+    FUpdate->endEditBlock();
     FUpdate.reset();
   }
 
@@ -80,7 +89,11 @@ class MemoLines : public TStrings {
       SecureClear(FLines.front());
       FLines.pop_front();
     }
-    if (FView) FView->setMaximumBlockCount(static_cast<int>(Count));
+    if (!FView) return;
+    // A bounded memo is a log: an undo history would keep every line it let go.
+    if (Count > 0) FView->document()->setUndoRedoEnabled(false);
+    BeginUpdate();
+    EndUpdate();
   }
   std::size_t MaxLines() const { return FMaxLines; }
 
@@ -97,6 +110,17 @@ class MemoLines : public TStrings {
   }
 
  private:
+  // The blocks of lines that are no longer kept, in one removal. Qt's own bound on blocks walks
+  // a cursor over them, which lays out every line it removes.
+  void DropOldestBlocks() {
+    QTextDocument* document = FView->document();
+    const int extra = document->blockCount() - static_cast<int>(FMaxLines);
+    if (FMaxLines == 0 || extra <= 0) return;
+    FUpdate->setPosition(0);
+    FUpdate->setPosition(document->findBlockByNumber(extra).position(), QTextCursor::KeepAnchor);
+    FUpdate->removeSelectedText();
+  }
+
   QPointer<QPlainTextEdit> FView;
   std::deque<std::string> FLines;  // the bytes as added; the view shows them decoded
   std::size_t FMaxLines = 0;       // 0: no bound
@@ -122,7 +146,7 @@ struct TMemo::Impl : TControl::Impl {
     QObject::connect(bar, &QScrollBar::valueChanged, view(),
                      [this, bar](int value) { following = value >= bar->maximum(); });
     QObject::connect(bar, &QScrollBar::rangeChanged, view(), [this, bar](int, int max) {
-      if (following) bar->setValue(max);
+      if (following) FollowTo(bar, max);
     });
     // A memo that holds text when it first shows (a text that comes with its form) opens at
     // its first line; once the view is back at the end it follows new lines again.
@@ -137,6 +161,17 @@ struct TMemo::Impl : TControl::Impl {
   }
 
   QPlainTextEdit* view() const { return static_cast<QPlainTextEdit*>(widget.data()); }
+
+  // Jumps to the newest line. A view that is being drawn scrolls by measuring every line it
+  // passes, which lays out each of them: a flood would lay out every line, seen or not. With
+  // drawing held, the view only takes the new top line and draws what shows from there.
+  void FollowTo(QScrollBar* Bar, int Max) {
+    QWidget* viewport = view()->viewport();
+    const bool drawing = viewport->updatesEnabled();
+    viewport->setUpdatesEnabled(false);
+    Bar->setValue(Max);
+    viewport->setUpdatesEnabled(drawing);
+  }
 
   MemoLines lines;
   bool following = true;
