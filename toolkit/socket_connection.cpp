@@ -22,7 +22,7 @@ namespace tk::sockets {
 namespace {
 
 int slotDepth = 0;
-constexpr qint64 ReadChunk = 16 * 1024;
+constexpr qint64 ReadChunk = 8 * 1024;
 
 // The TCP state of the socket behind a descriptor, or -1 when it cannot be had.
 int TcpState(int Descriptor) {
