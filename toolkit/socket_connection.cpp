@@ -96,7 +96,7 @@ quint16 TcpPort(int32_t Port) {
 }
 
 void LimitReads(QTcpSocket* Socket) {
-  // One read event takes at most 16 KiB, so that a peer that floods us cannot hold the
+  // One read event takes at most 8 KiB, so that a peer that floods us cannot hold the
   // event loop; the rest waits in the system's buffer and comes with the next events.
   Socket->setReadBufferSize(ReadChunk);
 }
