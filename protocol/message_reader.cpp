@@ -55,6 +55,8 @@ constexpr std::size_t WholeBlocks(std::size_t Chars) {
 // Characters of a message's text, at least, before the reader lets go of its opened blocks' text:
 // whole groups of 4 characters, 3 blocks, so that the grid of what stays is the message's own.
 constexpr std::size_t GroupChars = EncodedLength(3 * BlockSize);
+// The least text let go at once.
+constexpr std::size_t MinDrop = 8 * GroupChars;
 
 // Whether a message may end with its block K, its text then ending in the character Last, where the
 // message after it would not continue the same run of 4-character groups. Messages of a multiple of
@@ -105,7 +107,9 @@ void TMessageReader::Decode(std::size_t Start, std::size_t First, std::size_t La
 
 void TMessageReader::DropOpenedText() {
   const std::size_t opened = (FPlain.size() / BlockSize / 3) * GroupChars;
-  if (opened <= FDropped) return;
+  // Not for a few groups: most messages that wait are short, and copying what stays costs more
+  // than they hold.
+  if (opened < FDropped + MinDrop) return;
   if (FDropped == 0) FWaitingHead.assign(FText, 0, HeadChars);
   FText = FText.substr(opened - FDropped);  // a buffer of the rest's size: the old one goes
   FDropped = opened;
@@ -226,10 +230,14 @@ std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
   // Of bounded length, so that a peer that ends its messages where ours never do costs no more
   // than that again.
   const std::size_t limit = Known + std::max(MinRun, Known);
+  // Where the text at offset 0 of the message would lie; only offsets past its text let go are
+  // read, so the unsigned sum always lands inside FText.
+  const char* text = FText.data();
+  const std::size_t shift = Cursor.Start - FDropped;
   auto stopAfter = [&](std::size_t K) {
-    const std::size_t end = Cursor.Start + EncodedLength((K + 1) * BlockSize);
-    return MayEndOffGroup(K, *TextAt(end - 1)) &&
-           (Cursor.Alike < 2 || BeginAlike(head, TextAt(end)));
+    if ((K + 1) % 3 == 0) return false;  // on a group boundary
+    const std::size_t end = shift + EncodedLength((K + 1) * BlockSize);
+    return MayEndOffGroup(K, text[end - 1]) && (Cursor.Alike < 2 || BeginAlike(head, text + end));
   };
   std::size_t last = Known;
   while (last + 1 < Whole && last + 1 < limit && !stopAfter(last)) ++last;
