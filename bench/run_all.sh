@@ -23,8 +23,10 @@ run "$build/bench/reader_bench"
 run "$build/bench/secure_bench"
 run "$build/bench/enter_to_peer_bench"
 run "$build/bench/flood_bench"
+run "$here/flood_x11_bench.sh" "$build"
 run "$build/bench/many_peers_bench"
 run "$build/bench/many_peers_bench" --proven
+run "$build/bench/frame_memory_bench"
 run "$here/window_start_bench.sh" "$build" 15
 
 echo "== summary"

@@ -167,6 +167,14 @@ void TChatForm::ShowStatus(const std::string& Text) {
   StatusBar1->Panels(0)->SetText(Text);
 }
 
+int TChatForm::PositionAmongConnections(TCustomWinSocket* Socket) const {
+  TServerWinSocket* listener = ServerSocket->Socket();
+  int position = 0;
+  while (position < listener->ActiveConnections() && listener->Connections(position) != Socket)
+    ++position;
+  return position;
+}
+
 TCustomWinSocket* TChatForm::Destination() {
   if (ServerMode) {
     TServerWinSocket* listener = ServerSocket->Socket();
@@ -261,8 +269,11 @@ void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift
 }
 
 void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  // What many peers may hold waiting is bounded.
-  if (ServerSocket->Socket()->ActiveConnections() > MaxConnections) {
+  // What many peers may hold waiting is bounded. Only the connections accepted before this one
+  // count: those accepted with it in one batch are announced after it, and refused then if need
+  // be. Counting them too refused the first peers of a batch in their place, and when those were
+  // the first of a conversation, its beginning erased their lines.
+  if (PositionAmongConnections(Socket) >= MaxConnections) {
     Say("*** " + Socket->RemoteAddress() + ": " + TooManyConnections);
     Socket->Close();
     return;

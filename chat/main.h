@@ -101,6 +101,8 @@ class TChatForm : public TForm {
   // Counts the peer's messages among Lines while the window is not active: the title shows how
   // many the user has not seen, and the desktop is asked for attention.
   void CountUnseen(const std::vector<proto::TShown>& Lines);
+  // How many of the listener's open connections were accepted before Socket.
+  int PositionAmongConnections(TCustomWinSocket* Socket) const;
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 

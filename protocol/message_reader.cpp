@@ -52,15 +52,21 @@ constexpr std::size_t WholeBlocks(std::size_t Chars) {
   return 3 * Chars / (4 * BlockSize);
 }
 
-// Whether a message whose text starts at Text may end with its block K where the message after
-// it would not continue the same run of 4-character groups. Messages of a multiple of 3 blocks
-// end on a group boundary, so the blocks that follow them decode alike either way. Any other
-// message ends in a character whose low bits, which carry no byte, the encoder leaves zero.
-bool MayEndOffGroup(const char* Text, std::size_t K) {
+// Characters of a message's text, at least, before the reader lets go of its opened blocks' text:
+// whole groups of 4 characters, 3 blocks, so that the grid of what stays is the message's own.
+constexpr std::size_t GroupChars = EncodedLength(3 * BlockSize);
+// The least text let go at once.
+constexpr std::size_t MinDrop = 8 * GroupChars;
+
+// Whether a message may end with its block K, its text then ending in the character Last, where the
+// message after it would not continue the same run of 4-character groups. Messages of a multiple of
+// 3 blocks end on a group boundary, so the blocks that follow them decode alike either way. Any
+// other message ends in a character whose low bits, which carry no byte, the encoder leaves zero.
+bool MayEndOffGroup(std::size_t K, char Last) {
   const std::size_t blocks = K + 1;
   if (blocks % 3 == 0) return false;
   const unsigned unused = blocks % 3 == 1 ? 3 : 15;  // 2 bytes in 3 characters, or 1 in 2
-  return (DecodeChar(Text[EncodedLength(blocks * BlockSize) - 1]) & unused) == 0;
+  return (DecodeChar(Last) & unused) == 0;
 }
 
 // The characters that encode the first bytes of a message and nothing else.
@@ -82,6 +88,60 @@ TMessageReader::~TMessageReader() {
 void TMessageReader::Reset() {
   SecureClear(FPlain);
   std::string().swap(FText);
+  FDropped = 0;
+  FWaitingHead.clear();
+}
+
+std::string_view TMessageReader::HeadOf(std::size_t Start) const {
+  if (Start < FDropped) return FWaitingHead;
+  return std::string_view(FText).substr(Start - FDropped, HeadChars);
+}
+
+void TMessageReader::Decode(std::size_t Start, std::size_t First, std::size_t Last,
+                            uint8_t* Out) const {
+  if (Start >= FDropped) return DecodeCipherBytes(TextAt(Start), First, Last, Out);
+  // The message that waits: its text goes on from a group boundary, 3 bytes for 4 characters.
+  const std::size_t gone = DecodedLength(FDropped);
+  DecodeCipherBytes(FText.data(), First - gone, Last - gone, Out);
+}
+
+void TMessageReader::DropOpenedText() {
+  const std::size_t opened = (FPlain.size() / BlockSize / 3) * GroupChars;
+  // Not for a few groups: most messages that wait are short, and copying what stays costs more
+  // than they hold.
+  if (opened < FDropped + MinDrop) return;
+  if (FDropped == 0) FWaitingHead.assign(FText, 0, HeadChars);
+  FText = FText.substr(opened - FDropped);  // a buffer of the rest's size: the old one goes
+  FDropped = opened;
+}
+
+void TMessageReader::EraseBefore(std::size_t At) {
+  FText.erase(0, At - FDropped);
+  FDropped = 0;
+  FWaitingHead.clear();
+}
+
+std::string TMessageReader::OpenAsOneLineFrom(TBlowfish& Blow, std::size_t Start) {
+  if (Start >= FDropped && (FDropped == 0 || Start > 0))
+    return OpenAsOneLine(Blow, FText.substr(Start - FDropped));
+  // As DecryptString opens the whole text: decode, decipher, drop the pad its last byte names.
+  const std::size_t bytes = DecodedLength(TextEnd());
+  if (bytes == 0 || bytes % BlockSize != 0) return std::string(Unreadable);
+  std::string plain(bytes, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(plain.data());
+  const std::size_t known = FPlain.size() / BlockSize;
+  std::memcpy(out, FPlain.data(), FPlain.size());
+  Decode(0, known * BlockSize, bytes, out + known * BlockSize);
+  Blow.DecryptBlocks(out + known * BlockSize, bytes / BlockSize - known);
+  const unsigned last = out[bytes - 1];
+  const std::size_t pad = last >= 1 && last <= BlockSize ? last : 1;
+  SecureZeroMemory(out + bytes - pad, pad);
+  plain.resize(bytes - pad);
+  if (!BeginsAsMessage(plain)) {
+    SecureClear(plain);
+    return std::string(Unreadable);
+  }
+  return plain;
 }
 
 void TMessageReader::WipeRun() {
@@ -93,7 +153,7 @@ void TMessageReader::WipeRun() {
 std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string& Received) {
   std::vector<std::string> lines;
   if (Received.empty()) return lines;
-  const std::size_t checked = FText.size();  // what waits is of the alphabet already
+  const std::size_t checked = TextEnd();  // what waits is of the alphabet already
   FText += Received;
 
   if (!blow.HasKey()) {
@@ -104,13 +164,13 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
   }
   if (blow.CipherMode != TCipherMode::ECB || blow.StringMode != TStringMode::smEncode) {
     // Blocks depend on each other: no boundary can be found block by block.
-    lines.push_back(OpenAsOneLine(blow, FText));
+    lines.push_back(OpenAsOneLineFrom(blow, 0));
     Reset();
     return lines;
   }
 
   TCursor cursor;
-  cursor.Stray = FirstOutsideAlphabet(FText.data(), FText.size(), checked);
+  cursor.Stray = FDropped + FirstOutsideAlphabet(FText.data(), FText.size(), checked - FDropped);
   // A message that waits may have been cut short by its peer, with the next one after it.
   bool fresh = checked == 0;
   if (!fresh) {
@@ -130,7 +190,7 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     const std::size_t whole = WholeBlocks(cursor.Stray - cursor.Start);
     if (whole == known) {
       // Wait for the rest, unless a character that no message holds comes first.
-      ours = cursor.Stray == FText.size();
+      ours = cursor.Stray == TextEnd();
       break;
     }
     const std::size_t last = ChooseRun(cursor, known, whole);
@@ -144,15 +204,17 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
 
   if (!ours) {
     // Not cut by us (another password, or not one of our peers): open all of it at once.
-    lines.push_back(OpenAsOneLine(blow, FText.substr(cursor.Start)));
+    lines.push_back(OpenAsOneLineFrom(blow, cursor.Start));
     Reset();
     return lines;
   }
-  FText.erase(0, cursor.Start);
-  if (FText.size() > MaxWaiting) {
-    lines.push_back(OpenAsOneLine(blow, FText));
+  if (cursor.Start > 0) EraseBefore(cursor.Start);
+  if (TextEnd() > MaxWaiting) {
+    lines.push_back(OpenAsOneLineFrom(blow, 0));
     Reset();
+    return lines;
   }
+  DropOpenedText();
   return lines;
 }
 
@@ -164,13 +226,18 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
 // follows a message that ended where the run did not stop.
 std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
                                       std::size_t Whole) const {
-  const char* text = FText.data() + Cursor.Start;
+  const char* head = HeadOf(Cursor.Start).data();
   // Of bounded length, so that a peer that ends its messages where ours never do costs no more
   // than that again.
   const std::size_t limit = Known + std::max(MinRun, Known);
+  // Where the text at offset 0 of the message would lie; only offsets past its text let go are
+  // read, so the unsigned sum always lands inside FText.
+  const char* text = FText.data();
+  const std::size_t shift = Cursor.Start - FDropped;
   auto stopAfter = [&](std::size_t K) {
-    return MayEndOffGroup(text, K) &&
-           (Cursor.Alike < 2 || BeginAlike(text, text + EncodedLength((K + 1) * BlockSize)));
+    if ((K + 1) % 3 == 0) return false;  // on a group boundary
+    const std::size_t end = shift + EncodedLength((K + 1) * BlockSize);
+    return MayEndOffGroup(K, text[end - 1]) && (Cursor.Alike < 2 || BeginAlike(head, text + end));
   };
   std::size_t last = Known;
   while (last + 1 < Whole && last + 1 < limit && !stopAfter(last)) ++last;
@@ -188,7 +255,7 @@ const uint8_t* TMessageReader::OpenRun(TBlowfish& Blow, std::size_t Start, std::
   }
   auto* blocks = reinterpret_cast<uint8_t*>(FRun.data());
   FRunUsed = std::max(FRunUsed, count * BlockSize);
-  DecodeCipherBytes(FText.data() + Start, First * BlockSize, (Last + 1) * BlockSize, blocks);
+  Decode(Start, First * BlockSize, (Last + 1) * BlockSize, blocks);
   return Blow.DecryptBlocks(blocks, count) == bfDone ? blocks : nullptr;
 }
 
@@ -211,13 +278,12 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t K
     line.append(reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize), length);
     Lines.push_back(std::move(line));
     SecureClear(FPlain);
-    FHead.assign(FText, Cursor.Start, HeadChars);
+    FHead.assign(HeadOf(Cursor.Start));
     const std::size_t blocks = k + 1 - first;
     const std::size_t next = Cursor.Start + EncodedLength(blocks * BlockSize);
     if (next + HeadChars <= Cursor.Stray)
-      Cursor.Alike = BeginAlike(FText.data() + Cursor.Start, FText.data() + next)
-                         ? std::min(Cursor.Alike + 1, 2)
-                         : 0;
+      Cursor.Alike =
+          BeginAlike(HeadOf(Cursor.Start).data(), TextAt(next)) ? std::min(Cursor.Alike + 1, 2) : 0;
     Cursor.Start = next;
     first = k + 1;
     // Off the groups, the blocks after this one are not those of the next message.
@@ -238,14 +304,15 @@ std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size
   if (WholeMessageAt(Blow, From, Stray)) return From;
   // Or the cut message and the next one came in one read: the next one most often begins as
   // the messages before it did. Only a few places are tried, however the text looks.
-  const std::string_view text(FText.data(), Stray);
-  const std::string_view heads[] = {text.substr(0, HeadChars), FHead};
+  const std::string_view text(FText.data(), Stray - FDropped);
+  const std::string_view heads[] = {HeadOf(0), FHead};
   int tries = 8;
   for (std::size_t at = From + 1; at + HeadChars <= Stray && tries > 0; ++at, --tries) {
-    std::size_t next = std::string_view::npos;
+    std::size_t found = std::string_view::npos;
     for (std::string_view head : heads)
-      if (head.size() == HeadChars) next = std::min(next, text.find(head, at));
-    if (next == std::string_view::npos) break;
+      if (head.size() == HeadChars) found = std::min(found, text.find(head, at - FDropped));
+    if (found == std::string_view::npos) break;
+    const std::size_t next = FDropped + found;
     // The message that waits ends first, as most often: nothing was cut before its end.
     if (EndsBefore(Blow, next)) break;
     if (WholeMessageAt(Blow, next, Stray)) return next;
@@ -259,12 +326,11 @@ std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size
 // the message that waits is never taken: the block there is that message's own, and its text
 // may begin as a message does.
 bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray) {
-  constexpr std::size_t GroupChars = EncodedLength(3 * BlockSize);
   const std::size_t whole = WholeBlocks(Stray - At);
   if (At % GroupChars == 0 || whole == 0) return false;
   // The first block alone first: for most reads that is all.
   uint8_t first[BlockSize];
-  DecodeCipherBytes(FText.data() + At, 0, BlockSize, first);
+  DecodeCipherBytes(TextAt(At), 0, BlockSize, first);
   const bool begins = Blow.DecryptBlocks(first, 1) == bfDone && BeginsMessage(first);
   SecureZeroMemory(first, sizeof first);
   if (!begins) return false;
@@ -280,7 +346,7 @@ bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t
       // What follows must begin another message.
       if (WholeBlocks(Stray - end) == 0) return false;
       uint8_t next[BlockSize];
-      DecodeCipherBytes(FText.data() + end, 0, BlockSize, next);
+      DecodeCipherBytes(TextAt(end), 0, BlockSize, next);
       const bool again = Blow.DecryptBlocks(next, 1) == bfDone && BeginsMessage(next);
       SecureZeroMemory(next, sizeof next);
       return again;
@@ -316,12 +382,12 @@ void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,
   else
     Lines.push_back(std::move(FPlain));
   SecureClear(FPlain);
-  FText.erase(0, At);
+  EraseBefore(At);
 }
 
 std::vector<std::string> TMessageReader::Flush() {
   std::vector<std::string> lines;
-  if (FText.empty()) return lines;
+  if (Waiting() == 0) return lines;
   // Only the whole blocks can be read, and they have been; a pad was not among them.
   if (FPlain.empty())
     lines.emplace_back(Unreadable);

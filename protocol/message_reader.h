@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TBlowfish;
@@ -37,7 +38,7 @@ class TMessageReader {
   std::vector<std::string> Flush();
 
   // Characters that wait for the rest of their message.
-  std::size_t Waiting() const { return FText.size(); }
+  std::size_t Waiting() const { return FDropped + FText.size(); }
 
  private:
   // One read's progress through FText.
@@ -70,10 +71,29 @@ class TMessageReader {
   void WipeRun();
   void Reset();
 
-  std::string FText;   // the wire text of the message that waits; all of the alphabet
-  std::string FHead;   // how the text of the last message that began here begins
-  std::string FPlain;  // its whole blocks, opened
-  std::string FRun;    // the blocks of one run, deciphered in place; wiped after each read
+  // Positions count from where the message that waits begins, also where its text is gone.
+  const char* TextAt(std::size_t At) const { return FText.data() + (At - FDropped); }
+  std::size_t TextEnd() const { return FDropped + FText.size(); }
+  // How the text of the message at Start begins, up to HeadChars characters.
+  std::string_view HeadOf(std::size_t Start) const;
+  // Bytes [First, Last) of the message whose text begins at Start, decoded into Out.
+  void Decode(std::size_t Start, std::size_t First, std::size_t Last, uint8_t* Out) const;
+  // The text from Start to the end, opened as one message, as OpenAsOneLine opens it: the
+  // blocks of the message that waits that were opened already are taken as they are.
+  std::string OpenAsOneLineFrom(TBlowfish& Blow, std::size_t Start);
+  // Lets go of the text of the waiting message's blocks that are opened: FPlain holds them, so
+  // the message costs what it opens to, not that and its text as well.
+  void DropOpenedText();
+  // Drops the text before At, the start of the next message.
+  void EraseBefore(std::size_t At);
+
+  std::string FText;  // the wire text of the message that waits, from FDropped on; all of the
+                      // alphabet
+  std::size_t FDropped = 0;  // characters of its text let go: whole groups of opened blocks
+  std::string FWaitingHead;  // how its text begins, kept once that is let go
+  std::string FHead;         // how the text of the last message that began here begins
+  std::string FPlain;        // its whole blocks, opened
+  std::string FRun;          // the blocks of one run, deciphered in place; wiped after each read
   std::size_t FRunUsed = 0;
 };
 

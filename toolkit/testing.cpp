@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "toolkit/comctrls.h"
@@ -104,8 +105,8 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 }  // namespace
 
-void InitForTests(int& argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+void InitForTests(int& argc, char** argv, const char* Platform) {
+  setenv("QT_QPA_PLATFORM", Platform, 1);
   qInstallMessageHandler(QuietHandler);
   Application->Initialize(argc, argv);
   SetErrorBox([](const std::string& title, const std::string& message) {
@@ -325,10 +326,22 @@ int AlertsAsked(TForm* Form) {
   return tk::Private(Form).alerts;
 }
 
+namespace {
+
+qint64 ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
 struct StallWatch::Impl {
   QTimer timer;
   QElapsedTimer sinceTick;
   qint64 longestNs = 0;
+  qint64 cpuAtTick = ThreadCpuNs();
+  qint64 longestCpuNs = 0;
 };
 
 StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
@@ -337,6 +350,9 @@ StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
   QObject::connect(&d->timer, &QTimer::timeout, [impl = d.get()] {
     impl->longestNs = std::max(impl->longestNs, impl->sinceTick.nsecsElapsed());
     impl->sinceTick.restart();
+    const qint64 cpu = ThreadCpuNs();
+    impl->longestCpuNs = std::max(impl->longestCpuNs, cpu - impl->cpuAtTick);
+    impl->cpuAtTick = cpu;
   });
   d->sinceTick.start();
   d->timer.start();
@@ -346,6 +362,10 @@ StallWatch::~StallWatch() = default;
 
 double StallWatch::LongestMs() const {
   return std::max(d->longestNs, d->sinceTick.nsecsElapsed()) / 1e6;
+}
+
+double StallWatch::LongestWorkMs() const {
+  return std::max(d->longestCpuNs, ThreadCpuNs() - d->cpuAtTick) / 1e6;
 }
 
 }  // namespace tk

@@ -36,8 +36,9 @@ class TMainMenu;
 
 namespace tk {
 
-// Selects Qt's offscreen platform (no display needed) and initialises Application.
-void InitForTests(int& argc, char** argv);
+// Selects Qt's offscreen platform (no display needed), or another one such as "xcb" where a
+// real window is the point, and initialises Application.
+void InitForTests(int& argc, char** argv, const char* Platform = "offscreen");
 // Frees every form and closes Qt; call before main returns.
 void FinishTests();
 
@@ -137,7 +138,11 @@ class StallWatch {
   ~StallWatch();
   StallWatch(const StallWatch&) = delete;
   StallWatch& operator=(const StallWatch&) = delete;
+  // By the clock on the wall: also the time the system gave the thread's core to others.
   double LongestMs() const;
+  // The most processor time that the loop's thread spent between two ticks: the work that it
+  // did in one go, however busy the machine is.
+  double LongestWorkMs() const;
 
  private:
   struct Impl;

@@ -334,4 +334,41 @@ TEST_F(HostilePeerTest, FurtherConnectionsPastSixteenAreClosedAsTheyCome) {
   ExpectConversationWith(first, "still here");
 }
 
+// The listener takes in at once every connection that waits for it, and announces them one
+// after another: the first sixteen open are the ones kept, however the accepts are batched, and
+// each one refused leaves its line.
+TEST_F(HostilePeerTest, TheFirstSixteenAreKeptWhenAcceptsComeInBatches) {
+  Listen();
+  WirePeer first(kPassword);
+  Accept(first);
+  const std::size_t before = Transcript().size();
+  // In waves that the listen queue holds whole, connected while the window handles no event, so
+  // that each wave is accepted in one go; the fourth one crosses the bound.
+  constexpr int kWave = 4, kCrowd = 20;
+  std::vector<std::unique_ptr<WirePeer>> crowd;
+  while (crowd.size() < kCrowd) {
+    for (int i = 0; i < kWave; ++i) {
+      crowd.push_back(std::make_unique<WirePeer>(kPassword, ""));
+      ASSERT_TRUE(crowd.back()->Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
+    }
+    // One line for each: "connected as well", or refused.
+    ASSERT_TRUE(Until([&] { return Transcript().size() == before + crowd.size(); }))
+        << crowd.size();
+  }
+  const Lines lines = Transcript();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "*** 127.0.0.2: more than 16 connections at once; closed."),
+            kCrowd - (TChatForm::MaxConnections - 1))
+      << ::testing::PrintToString(lines);
+  for (int i = TChatForm::MaxConnections - 1; i < kCrowd; ++i)
+    EXPECT_TRUE(PeerSeesClose(*crowd[static_cast<std::size_t>(i)])) << i;
+  // The kept ones: every refusal has been seen, so none of these is closed.
+  for (int i = 0; i < TChatForm::MaxConnections - 1; ++i) {
+    crowd[static_cast<std::size_t>(i)]->Poll();
+    EXPECT_FALSE(crowd[static_cast<std::size_t>(i)]->Closed) << i;
+  }
+  EXPECT_EQ(form->ServerSocket->Socket()->ActiveConnections(), TChatForm::MaxConnections);
+  ExpectConversationWith(first, "still here");
+}
+
 }  // namespace

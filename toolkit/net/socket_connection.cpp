@@ -22,7 +22,7 @@ namespace tk::sockets {
 namespace {
 
 int slotDepth = 0;
-constexpr qint64 ReadChunk = 16 * 1024;
+constexpr qint64 ReadChunk = 8 * 1024;
 
 // The TCP state of the socket behind a descriptor, or -1 when it cannot be had.
 int TcpState(int Descriptor) {
@@ -96,7 +96,7 @@ quint16 TcpPort(int32_t Port) {
 }
 
 void LimitReads(QTcpSocket* Socket) {
-  // One read event takes at most 16 KiB, so that a peer that floods us cannot hold the
+  // One read event takes at most 8 KiB, so that a peer that floods us cannot hold the
   // event loop; the rest waits in the system's buffer and comes with the next events.
   Socket->setReadBufferSize(ReadChunk);
 }

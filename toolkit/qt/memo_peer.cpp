@@ -1,7 +1,9 @@
 // A memo as a QPlainTextEdit: one block per line, following the newest line.
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <optional>
 
 #include "toolkit/qt/graphics_p.h"
@@ -25,7 +27,7 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
     QObject::connect(bar, &QScrollBar::valueChanged, view(),
                      [this, bar](int value) { FFollowing = value >= bar->maximum(); });
     QObject::connect(bar, &QScrollBar::rangeChanged, view(), [this, bar](int, int max) {
-      if (FFollowing) bar->setValue(max);
+      if (FFollowing) FollowTo(bar, max);
     });
     // A memo that holds text when it first shows (a text that comes with its form) opens at
     // its first line; once the view is back at the end it follows new lines again.
@@ -42,16 +44,22 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
   void Append(const std::string& Line) override {
     if (!view()) return;
     const std::u32string shown = ShownLine(Line);
-    QTextCursor cursor = FUpdate ? *FUpdate : QTextCursor(view()->document());
-    cursor.movePosition(QTextCursor::End);
+    const bool alone = !FUpdate;
+    if (alone) BeginUpdate();
+    // Placed by position, not moved to the end: moving lays out the block it leaves, and a
+    // flood would pay to lay out every line, also the ones it pushes out unseen.
+    FUpdate->setPosition(view()->document()->characterCount() - 1);
     // The document's first block exists already; every later line starts a block of its own.
-    if (!FEmpty) cursor.insertBlock();
-    cursor.insertText(QString::fromUcs4(shown.data(), static_cast<qsizetype>(shown.size())));
+    if (!FEmpty) FUpdate->insertBlock();
+    FUpdate->insertText(QString::fromUcs4(shown.data(), static_cast<qsizetype>(shown.size())));
     FEmpty = false;
+    if (alone) EndUpdate();
   }
 
-  // The document drops its oldest blocks by itself, bounded by SetMaxLines.
-  void Dropped(int) override {}
+  // The view drops the blocks of lines the core let go when the update ends.
+  void Dropped(int) override {
+    if (!FUpdate) DropOldestBlocks();
+  }
 
   void Clear() override {
     FEmpty = true;
@@ -59,7 +67,11 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
   }
 
   void SetMaxLines(int Count) override {
-    if (view()) view()->setMaximumBlockCount(Count);
+    FMaxLines = Count;
+    if (!view()) return;
+    // A bounded memo is a log: an undo history would keep every line it let go.
+    if (Count > 0) view()->document()->setUndoRedoEnabled(false);
+    DropOldestBlocks();
   }
 
   // The document lays itself out once for all the lines added in between.
@@ -72,6 +84,7 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
     if (!FUpdate) return;
     FUpdate->endEditBlock();
     FUpdate.reset();
+    DropOldestBlocks();
   }
 
   void SetReadOnly(bool Value) override { view()->setReadOnly(Value); }
@@ -98,9 +111,38 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
  private:
   QPlainTextEdit* view() const { return static_cast<QPlainTextEdit*>(widget.data()); }
 
+  // The blocks of lines that are no longer kept, in one removal and an edit of its own. Qt's own
+  // bound on blocks walks a cursor over them, which lays out every line it removes; and an edit
+  // that spanned the document from its first block to its last would have the layout forget
+  // every block, so that even the ones in view are laid out anew.
+  void DropOldestBlocks() {
+    if (!view() || FMaxLines <= 0) return;
+    QTextDocument* document = view()->document();
+    const int extra = document->blockCount() - FMaxLines;
+    if (extra <= 0) return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(0);
+    cursor.setPosition(document->findBlockByNumber(extra).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+  }
+
+  // Jumps to the newest line. A view that is being drawn scrolls by measuring every line it
+  // passes, which lays out each of them: a flood would lay out every line, seen or not. With
+  // drawing held, the view only takes the new top line and draws what shows from there.
+  void FollowTo(QScrollBar* Bar, int Max) {
+    QWidget* viewport = view()->viewport();
+    const bool drawing = viewport->updatesEnabled();
+    viewport->setUpdatesEnabled(false);
+    Bar->setValue(Max);
+    viewport->setUpdatesEnabled(drawing);
+  }
+
   bool FFollowing = true;
   bool FShown = false;
   bool FEmpty = true;
+  int FMaxLines = 0;                   // 0: no bound
   std::optional<QTextCursor> FUpdate;  // the edit that an update holds open
 };
 
