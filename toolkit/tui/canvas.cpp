@@ -1,5 +1,7 @@
 #include "toolkit/tui/canvas.h"
 
+#include <algorithm>
+
 namespace tk::tui {
 
 void TCanvas::Put(int X, int Y, const wchar_t* Chars, attr_t Attr) {
@@ -31,6 +33,14 @@ int TCanvas::Text(int X, int Y, std::u32string_view Text, const std::vector<TClu
 
 int TCanvas::Text(int X, int Y, std::u32string_view S, attr_t Attr, int MaxCells) {
   return Text(X, Y, S, Clusters(S), 0, MaxCells, Attr);
+}
+
+int TCanvas::WrappedRow(int X, int Y, std::u32string_view S, const std::vector<TCluster>& Clusters,
+                        const std::vector<uint32_t>& Rows, std::size_t R, attr_t Attr) {
+  const std::size_t end = R + 1 < Rows.size() ? Rows[R + 1] : Clusters.size();
+  int cells = 0;
+  for (std::size_t k = Rows[R]; k < end; ++k) cells += Clusters[k].Width;
+  return Text(X, Y, S, Clusters, Rows[R], cells, Attr);
 }
 
 int TCanvas::Caption(int X, int Y, const TAccessCaption& C, attr_t Attr, int MaxCells) {
@@ -76,6 +86,14 @@ void TCanvas::Box(const TCellRect& Rect, attr_t Attr) {
   PutLine(r, Rect.Y, &ur);
   PutLine(Rect.X, b, &ll);
   PutLine(r, b, &lr);
+}
+
+void TCanvas::Title(const TCellRect& Box, std::u32string_view Title, attr_t Attr) {
+  const int width = std::min(CellWidth(Clusters(Title)), Box.W - 4);
+  const int x = Box.X + (Box.W - width - 2) / 2;
+  Text(x, Box.Y, U" ", Attr);
+  Text(x + 1, Box.Y, Title, Attr, width);
+  Text(x + 1 + width, Box.Y, U" ", Attr);
 }
 
 void TCanvas::HLine(int X, int Y, int W, attr_t Attr) {

@@ -31,11 +31,16 @@ class TCanvas {
   int Text(int X, int Y, std::u32string_view Text, const std::vector<TCluster>& Clusters,
            std::size_t First, int MaxCells, attr_t Attr);
   int Text(int X, int Y, std::u32string_view Text, attr_t Attr, int MaxCells = 1 << 30);
+  // Row R of Text as WrapRows broke it into Rows.
+  int WrappedRow(int X, int Y, std::u32string_view Text, const std::vector<TCluster>& Clusters,
+                 const std::vector<uint32_t>& Rows, std::size_t R, attr_t Attr);
   // A caption with its access key underlined.
   int Caption(int X, int Y, const TAccessCaption& Caption, attr_t Attr, int MaxCells = 1 << 30);
   void Fill(const TCellRect& Rect, attr_t Attr);
   // A frame on the edge of Rect.
   void Box(const TCellRect& Rect, attr_t Attr);
+  // A box's title, centred in its top border between blanks.
+  void Title(const TCellRect& Box, std::u32string_view Title, attr_t Attr);
   void HLine(int X, int Y, int W, attr_t Attr);
 
   // Puts the terminal's cursor there, if that cell is in the clip.

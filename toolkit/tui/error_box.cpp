@@ -32,16 +32,10 @@ void TErrorBox::Paint(TCanvas& Canvas, int Cols, int Rows, bool) {
   const TCellRect box{(Cols - w) / 2, (Rows - h) / 2, w, h};
   Canvas.Fill(box, A_NORMAL);
   Canvas.Box(box, A_BOLD);
-  const int titleWidth = std::min(CellWidth(Clusters(FTitle)), w - 4);
-  const int tx = box.X + (w - titleWidth - 2) / 2;
-  Canvas.Text(tx, box.Y, U" ", A_BOLD);
-  Canvas.Text(tx + 1, box.Y, FTitle, A_BOLD, titleWidth);
-  Canvas.Text(tx + 1 + titleWidth, box.Y, U" ", A_BOLD);
-  for (std::size_t r = 0; r < FRows.size(); ++r) {
-    const std::size_t end = r + 1 < FRows.size() ? FRows[r + 1] : FClusters.size();
-    const std::vector<TCluster> part(FClusters.begin() + FRows[r], FClusters.begin() + end);
-    Canvas.Text(box.X + 2, box.Y + 1 + static_cast<int>(r), FText, part, 0, FWidth, A_NORMAL);
-  }
+  Canvas.Title(box, FTitle, A_BOLD);
+  for (std::size_t r = 0; r < FRows.size(); ++r)
+    Canvas.WrappedRow(box.X + 2, box.Y + 1 + static_cast<int>(r), FText, FClusters, FRows, r,
+                      A_NORMAL);
   const std::u32string ok = U"[ OK ]";
   FButton = {box.X + (w - 6) / 2, box.Bottom() - 2, 6, 1};
   Canvas.Text(FButton.X, FButton.Y, ok, A_REVERSE);

@@ -166,11 +166,7 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
     FClient = FBox.Inset(1);
     Canvas.Fill(FBox, A_NORMAL);
     Canvas.Box(FBox, Top ? A_BOLD : A_NORMAL);
-    const int titleWidth = std::min(CellWidth(Clusters(caption)), w - 4);
-    const int x = FBox.X + (w - titleWidth - 2) / 2;
-    Canvas.Text(x, FBox.Y, U" ", A_BOLD);
-    Canvas.Text(x + 1, FBox.Y, caption, A_BOLD, titleWidth);
-    Canvas.Text(x + 1 + titleWidth, FBox.Y, U" ", A_BOLD);
+    Canvas.Title(FBox, caption, A_BOLD);
     DrawChildren(Canvas, Form(), FClient, focused);
   }
 }

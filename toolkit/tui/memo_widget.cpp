@@ -70,15 +70,9 @@ void TMemoWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
   const int width = memo->WordWrap() ? Cells.W : 1 << 20;
   const auto rows = FView.Rows(width, Cells.H, LineAt());
   int y = Cells.Y;
-  for (const TTranscript::TRow& row : rows) {
-    const auto& line = *row.Line;
-    const std::size_t first = line.Rows[row.Row];
-    const std::size_t end =
-        row.Row + 1 < line.Rows.size() ? line.Rows[row.Row + 1] : line.Clusters.size();
-    std::vector<TCluster> part(line.Clusters.begin() + static_cast<std::ptrdiff_t>(first),
-                               line.Clusters.begin() + static_cast<std::ptrdiff_t>(end));
-    Canvas.Text(Cells.X, y++, line.Text, part, 0, Cells.W, look);
-  }
+  for (const TTranscript::TRow& row : rows)
+    Canvas.WrappedRow(Cells.X, y++, row.Line->Text, row.Line->Clusters, row.Line->Rows, row.Row,
+                      look);
   // Scrolled back: say so where the newest line would be.
   if (!FView.Following() && Cells.W > 8) {
     const std::u32string more = U" \u2193 more ";

@@ -4,6 +4,7 @@
 
 #include "toolkit/core/widgetset.h"
 #include "toolkit/tui/widget.h"
+#include "toolkit/tui/wrap.h"
 
 namespace tk::tui {
 
@@ -53,12 +54,17 @@ void TScreen::Draw(WINDOW* Window) {
   FDirty = false;
   getmaxyx(Window, FRows, FCols);
   werase(Window);
-  TCanvas::TCursor cursor;
-  TCanvas canvas(Window, {0, 0, FCols, FRows}, &cursor);
+  FCursor.reset();
+  TCanvas canvas(Window, {0, 0, FCols, FRows}, &FCursor);
   const auto [needCols, needRows] = Needed();
   if (FCols < needCols || FRows < needRows) {
-    const std::string text = TooSmallText(FCols, FRows, needCols, needRows);
-    canvas.Text(0, 0, std::u32string(text.begin(), text.end()), A_BOLD);
+    // One message, over as many rows as a narrow terminal takes.
+    const std::string said = TooSmallText(FCols, FRows, needCols, needRows);
+    const std::u32string text(said.begin(), said.end());
+    const std::vector<TCluster> clusters = Clusters(text);
+    const std::vector<uint32_t> rows = WrapRows(text, clusters, FCols);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      canvas.WrappedRow(0, static_cast<int>(r), text, clusters, rows, r, A_BOLD);
   } else {
     for (TLayer* layer : FLayers) {
       FDrawingFocus = nullptr;
@@ -66,8 +72,8 @@ void TScreen::Draw(WINDOW* Window) {
     }
     FDrawingFocus = nullptr;
   }
-  if (cursor) {
-    wmove(Window, cursor->second, cursor->first);
+  if (FCursor) {
+    wmove(Window, FCursor->second, FCursor->first);
     curs_set(1);
   } else {
     curs_set(0);

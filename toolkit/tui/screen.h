@@ -44,8 +44,10 @@ class TScreen {
   bool Dirty() const { return FDirty; }
   // Draws every layer onto Window; the cursor shows where the top layer put it, else hides.
   void Draw(WINDOW* Window);
-  // The size needed and the size there is, as last drawn.
+  // The size that the shown forms need.
   std::pair<int, int> Needed() const;
+  // Where the cursor stands as last drawn, if it shows.
+  const TCanvas::TCursor& Cursor() const { return FCursor; }
 
   // A key, a click, a focus report or a resize from the terminal. Keys that mean the same
   // everywhere are taken here (Ctrl+Q, Ctrl+C, Ctrl+W, Ctrl+Z, Ctrl+L); the rest go to the top
@@ -77,6 +79,7 @@ class TScreen {
   TForm* FActive = nullptr;
   TWidget* FDrawingFocus = nullptr;
   int FCols = 0, FRows = 0;
+  TCanvas::TCursor FCursor;
 };
 
 // The one screen of the terminal face.

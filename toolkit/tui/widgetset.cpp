@@ -1,10 +1,13 @@
 #include "toolkit/tui/widgetset.h"
 
+#include <langinfo.h>
+
 #include <QCoreApplication>
 #include <clocale>
 #include <csignal>
 #include <deque>
 #include <exception>
+#include <string_view>
 
 #include "toolkit/net/event_loop.h"
 #include "toolkit/tui/bar_widgets.h"
@@ -196,6 +199,8 @@ class TWidgetSet : public ws::WidgetSet {
 
 std::unique_ptr<ws::WidgetSet> MakeWidgetSetOn(int& argc, char** argv, FILE* In, FILE* Out) {
   std::setlocale(LC_ALL, "");
+  // Text is UTF-8 throughout; a session without a locale (LANG unset) still gets its widths.
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   return std::make_unique<TWidgetSet>(argc, argv, In, Out);
 }
 
