@@ -1,12 +1,10 @@
 #include "toolkit/guard.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QString>
-
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "toolkit/core/widgetset.h"
 #include "toolkit/sysutils.h"
 
 namespace tk {
@@ -22,10 +20,14 @@ std::string& Title() {
   return title;
 }
 
+// The box of the face in use; without one (before Initialize, after Finalize) the error still
+// must not pass unseen.
 void StandardBox(const std::string& title, const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
-                  QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
+  if (ws::WidgetSet* widgetSet = ws::Current()) {
+    widgetSet->ShowErrorBox(title, message);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
 }
 
 std::string MessageOf(const std::exception_ptr& error) {

@@ -1,26 +1,30 @@
 #include "toolkit/controls.h"
 
-#include <QEvent>
-#include <QVariant>
 #include <algorithm>
 
-#include "toolkit/control_p.h"
+#include "toolkit/core/control_p.h"
 #include "toolkit/sysutils.h"
 
-namespace {
-const char* const kControlProperty = "tk.control";
+void TControl::Impl::Attach(std::unique_ptr<tk::ws::ControlPeer> Peer) {
+  peer = std::move(Peer);
+  peer->SetBounds(bounds);
+  peer->SetEnabled(enabled);
+  peer->SetAccessibleName(accessibleName);
+  peer->SetAccessibleDescription(accessibleDescription);
 }
 
-namespace tk {
-
-TControl* ControlOf(const QWidget* Widget) {
-  if (!Widget) return nullptr;
-  return static_cast<TControl*>(Widget->property(kControlProperty).value<void*>());
+void TControl::Impl::ApplyBounds(const tk::ws::TRect& Bounds) {
+  const bool resized = Bounds.Width != bounds.Width || Bounds.Height != bounds.Height;
+  bounds = Bounds;
+  if (peer) peer->SetBounds(bounds);
+  if (resized) Realign();
 }
 
-}  // namespace tk
-
-TControl::Impl::Impl(QWidget* AWidget) : widget(AWidget) {}
+void TControl::Impl::TakeBounds(const tk::ws::TRect& Bounds) {
+  const bool resized = Bounds.Width != bounds.Width || Bounds.Height != bounds.Height;
+  bounds = Bounds;
+  if (resized) Realign();
+}
 
 void TControl::Impl::AddChild(TControl* Child) {
   children.push_back(Child);
@@ -37,65 +41,58 @@ void TControl::Impl::AddChild(TControl* Child) {
 
 void TControl::Impl::RemoveChild(TControl* Child) {
   std::erase(children, Child);
-  std::erase(tabList, Child);
+  const bool tabbed = std::erase(tabList, Child) > 0;
+  if (tabbed) RechainTabOrder();
 }
 
 void TControl::Impl::RechainTabOrder() {
-  QWidget* previous = nullptr;
-  for (TControl* c : tabList) {
-    QWidget* w = tk::Private(c).widget;
-    if (!w) continue;
-    if (previous) QWidget::setTabOrder(previous, w);
-    previous = w;
-  }
+  if (!peer) return;
+  std::vector<tk::ws::ControlPeer*> order;
+  for (TControl* c : tabList)
+    if (tk::ws::ControlPeer* p = tk::Private(c).peer.get()) order.push_back(p);
+  static_cast<tk::ws::WinControlPeer&>(*peer).SetTabOrder(order);
 }
 
 // Stacks the top-aligned controls from the top edge and the bottom-aligned ones from the bottom
 // edge, each at full width and in the order of their positions; a client-aligned control takes
 // the rest.
 void TControl::Impl::Realign() {
-  if (!client) return;
+  if (!holder) return;
   auto aligned = [this](TAlign a) {
-    std::vector<QWidget*> list;
+    std::vector<Impl*> list;
     for (TControl* c : children)
-      if (tk::Private(c).align == a && tk::Private(c).widget) list.push_back(tk::Private(c).widget);
+      if (tk::Private(c).align == a) list.push_back(&tk::Private(c));
     return list;
   };
-  QRect rest = client->rect();
+  int top = 0;
+  int bottom = bounds.Height;  // just below the rest
+  const int width = bounds.Width;
   auto tops = aligned(alTop);
   std::stable_sort(tops.begin(), tops.end(),
-                   [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-  for (QWidget* w : tops) {
-    w->setGeometry(rest.left(), rest.top(), rest.width(), w->height());
-    rest.setTop(rest.top() + w->height());
+                   [](Impl* a, Impl* b) { return a->bounds.Top < b->bounds.Top; });
+  for (Impl* c : tops) {
+    c->ApplyBounds({0, top, width, c->bounds.Height});
+    top += c->bounds.Height;
   }
   auto bottoms = aligned(alBottom);
   std::stable_sort(bottoms.begin(), bottoms.end(),
-                   [](QWidget* a, QWidget* b) { return a->y() > b->y(); });
-  for (QWidget* w : bottoms) {
-    w->setGeometry(rest.left(), rest.bottom() + 1 - w->height(), rest.width(), w->height());
-    rest.setBottom(rest.bottom() - w->height());
+                   [](Impl* a, Impl* b) { return a->bounds.Top > b->bounds.Top; });
+  for (Impl* c : bottoms) {
+    bottom -= c->bounds.Height;
+    c->ApplyBounds({0, bottom, width, c->bounds.Height});
   }
-  for (QWidget* w : aligned(alClient)) w->setGeometry(rest);
-}
-
-void TControl::Impl::WatchClient() {
-  tk::OnEvent(client.data(), QEvent::Resize, [this](QEvent*) {
-    Realign();
-    return false;
-  });
+  for (Impl* c : aligned(alClient)) c->ApplyBounds({0, top, width, std::max(bottom - top, 0)});
 }
 
 TControl::TControl(TComponent* AOwner, std::unique_ptr<Impl> AImpl)
     : TComponent(AOwner), d(std::move(AImpl)) {
   d->self = this;
-  if (d->widget) d->widget->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
 }
 
 TControl::~TControl() {
   DestroyComponents();
   if (d->parent) tk::Private(d->parent).RemoveChild(this);
-  delete d->widget.data();
+  d->peer.reset();
 }
 
 TWinControl* TControl::Parent() const {
@@ -106,30 +103,30 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent == d->parent) return;
   if (d->parent) tk::Private(d->parent).RemoveChild(this);
   d->parent = AParent;
-  if (!d->widget) return;
-  d->widget->setParent(AParent ? tk::Private(AParent).client.data() : nullptr);
+  if (!d->peer) return;
+  d->peer->SetParent(AParent ? static_cast<tk::ws::WinControlPeer*>(tk::Private(AParent).peer.get())
+                             : nullptr);
   if (AParent) {
     tk::Private(AParent).AddChild(this);
-    d->widget->setVisible(d->visible);
+    d->peer->SetVisible(d->visible);
   }
 }
 
 int TControl::Left() const {
-  return d->widget ? d->widget->x() : 0;
+  return d->bounds.Left;
 }
 int TControl::Top() const {
-  return d->widget ? d->widget->y() : 0;
+  return d->bounds.Top;
 }
 int TControl::Width() const {
-  return d->widget ? d->widget->width() : 0;
+  return d->bounds.Width;
 }
 int TControl::Height() const {
-  return d->widget ? d->widget->height() : 0;
+  return d->bounds.Height;
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (!d->widget) return;
-  d->widget->setGeometry(ALeft, ATop, AWidth, AHeight);
+  d->ApplyBounds({ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0)});
   if (d->align != alNone && d->parent) tk::Private(d->parent).Realign();
 }
 
@@ -148,15 +145,16 @@ bool TControl::Visible() const {
 
 void TControl::SetVisible(bool Value) {
   d->visible = Value;
-  if (d->widget && d->parent) d->widget->setVisible(Value);
+  if (d->peer && d->parent) d->peer->SetVisible(Value);
 }
 
 bool TControl::Enabled() const {
-  return d->widget && d->widget->isEnabled();
+  return d->enabled;
 }
 
 void TControl::SetEnabled(bool Value) {
-  if (d->widget) d->widget->setEnabled(Value);
+  d->enabled = Value;
+  if (d->peer) d->peer->SetEnabled(Value);
 }
 
 int TControl::TabOrder() const {
@@ -178,24 +176,32 @@ void TControl::SetTabOrder(int Value) {
 }
 
 std::string TControl::AccessibleName() const {
-  return d->widget ? d->widget->accessibleName().toStdString() : std::string();
+  return d->accessibleName;
 }
 
 void TControl::SetAccessibleName(const std::string& Value) {
-  if (d->widget) d->widget->setAccessibleName(QString::fromStdString(Value));
+  d->accessibleName = Value;
+  if (d->peer) d->peer->SetAccessibleName(Value);
 }
 
 std::string TControl::AccessibleDescription() const {
-  return d->widget ? d->widget->accessibleDescription().toStdString() : std::string();
+  return d->accessibleDescription;
 }
 
 void TControl::SetAccessibleDescription(const std::string& Value) {
-  if (d->widget) d->widget->setAccessibleDescription(QString::fromStdString(Value));
+  d->accessibleDescription = Value;
+  if (d->peer) d->peer->SetAccessibleDescription(Value);
 }
 
 TWinControl::~TWinControl() {
+  // Every control still placed here is taken off first, so that none keeps a dangling parent
+  // and no peer stays placed on this one's.
   Impl& holder = tk::Private(this);
-  for (TControl* c : holder.children) tk::Private(c).parent = nullptr;
+  for (TControl* c : holder.children) {
+    Impl& child = tk::Private(c);
+    child.parent = nullptr;
+    if (child.peer) child.peer->SetParent(nullptr);
+  }
   holder.children.clear();
   holder.tabList.clear();
 }

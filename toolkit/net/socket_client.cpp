@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "toolkit/guard.h"
+#include "toolkit/net/socket_client_p.h"
+#include "toolkit/net/socket_connection_p.h"
 #include "toolkit/scktcomp.h"
-#include "toolkit/socket_client_p.h"
-#include "toolkit/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 namespace tk::sockets {
