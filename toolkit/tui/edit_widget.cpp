@@ -93,7 +93,7 @@ void TEditWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
     const bool selected =
         Focused && FLine.HasSelection() && real.Begin >= selBegin && real.Begin < selEnd;
     const attr_t look = selected ? A_NORMAL : field;
-    const int w = Canvas.Text(x, y, shown, clusters, k, Cells.Right() - x, look);
+    const int w = Canvas.Text(x, y, shown, clusters, k, clusters[k].Width, look);
     if (w == 0) break;
     x += w;
   }

@@ -14,6 +14,7 @@ class TEditWidget : public TPeer<ws::EditPeer> {
 
   void Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) override;
   bool TakesFocus() const override { return true; }
+  bool TakesTyping() const override { return true; }
   // Every key goes to the edit's OnKeyDown first, then edits the text.
   bool Key(const TInput& In) override;
   void Entered() override { FLine.SelectAll(), Invalidate(); }

@@ -83,7 +83,17 @@ TWidget* TFormWidget::Focused() {
   if (Alive(FFocused) && std::find(chain.begin(), chain.end(), FFocused) != chain.end())
     return FFocused;
   FFocused = nullptr;
-  if (!chain.empty()) Focus(chain.front(), true);
+  if (chain.empty()) return nullptr;
+  // A dialog opens on the first control of its order; the main window where typing goes, as a
+  // terminal's chat program does (its transcript may come first in the order).
+  TWidget* first = chain.front();
+  if (IsMain())
+    for (TWidget* widget : chain)
+      if (widget->TakesTyping()) {
+        first = widget;
+        break;
+      }
+  Focus(first, true);
   return FFocused;
 }
 

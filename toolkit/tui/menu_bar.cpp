@@ -125,7 +125,7 @@ void TMenuBar::Draw(TCanvas& Canvas, int Y, int Cols) {
   FDropped = {};
   if (!FMenu) return;
   Canvas.Fill({0, Y, Cols, 1}, A_REVERSE);
-  int x = 1;
+  int x = 0;
   for (int i = 0; i < TitleCount(); ++i) {
     const TMenuItem* title = Title(i);
     const attr_t look = (i == FTitle ? A_NORMAL : A_REVERSE) | (title->Enabled() ? 0 : A_DIM);

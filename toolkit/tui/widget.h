@@ -34,6 +34,8 @@ class TWidget {
     (void)In;
     return false;
   }
+  // Whether typed text goes into it (an edit).
+  virtual bool TakesTyping() const { return false; }
   // The focus came by Tab (or as the form opened): an edit selects its text.
   virtual void Entered() {}
   // A click at the cell (X, Y) within Drawn, after the control took the focus if it takes it.

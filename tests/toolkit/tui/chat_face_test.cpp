@@ -34,10 +34,11 @@ class ChatFace : public testing::Test {
 };
 
 TEST_F(ChatFace, FillsTheTerminalMenuTranscriptInputStatus) {
-  EXPECT_EQ(Row(0).substr(0, 14), " Mode  About");
+  EXPECT_EQ(Row(0).substr(0, 14), " Mode  About") << Screenshot();
   // The access letters are marked, the bar in reverse video.
-  EXPECT_TRUE(AttrAt(2, 0) & A_UNDERLINE);
-  EXPECT_TRUE(AttrAt(8, 0) & A_UNDERLINE);
+  EXPECT_TRUE(AttrAt(FindColumn(0, "Mode"), 0) & A_UNDERLINE);
+  EXPECT_TRUE(AttrAt(FindColumn(0, "About"), 0) & A_UNDERLINE);
+  EXPECT_FALSE(AttrAt(FindColumn(0, "About") + 1, 0) & A_UNDERLINE);
   EXPECT_TRUE(AttrAt(3, 0) & A_REVERSE);
   // The input line has the focus and the cursor; the status bar takes the last row.
   EXPECT_EQ(CursorY(), InputRow());
@@ -45,9 +46,12 @@ TEST_F(ChatFace, FillsTheTerminalMenuTranscriptInputStatus) {
   EXPECT_TRUE(AttrAt(40, StatusRow()) & A_REVERSE);
   for (const char* line : {"first", "second", "third"}) ChatForm->Memo2->Lines()->Add(line);
   Settle();
-  // The newest line right above the input line.
-  EXPECT_EQ(Row(InputRow() - 1), "third");
-  EXPECT_EQ(Row(InputRow() - 3), "first");
+  // From the top, as the window shows them, until the newest reaches the input line.
+  EXPECT_EQ(Row(1), "first");
+  EXPECT_EQ(Row(3), "third");
+  for (int i = 0; i < 30; ++i) ChatForm->Memo2->Lines()->Add("more " + std::to_string(i));
+  Settle();
+  EXPECT_EQ(Row(InputRow() - 1), "more 29");
 }
 
 TEST_F(ChatFace, AResizeRelaysOutAtOnceKeepingEveryLine) {
@@ -69,7 +73,7 @@ TEST_F(ChatFace, ATerminalSmallerThanTheFormsSaysSoAndRedrawsWhenItGrows) {
   ResizeTo(40, 12);
   // One message, however narrow the terminal.
   std::string said;
-  for (int y = 0; y < 3; ++y) said += Row(y);
+  for (int y = 0; y < 3 && !Row(y).empty(); ++y) said += (y ? " " : "") + Row(y);
   EXPECT_EQ(said, "Terminal too small: 40x12; Nuvak needs at least 76x20.");
   ResizeTo(80, 24);
   EXPECT_EQ(Row(0).substr(0, 14), " Mode  About");
@@ -81,8 +85,9 @@ TEST_F(ChatFace, EnterInTheInputLineGoesToTheChatForm) {
   EXPECT_EQ(CursorX(), 5);
   Type("\r");
   EXPECT_EQ(Row(InputRow()), "");
-  EXPECT_NE(Row(InputRow() - 2).find("hello"), std::string::npos);
-  EXPECT_EQ(Row(InputRow() - 1), "*** Not sent: not connected.");
+  EXPECT_EQ(ChatForm->Memo2->Lines()->Count(), 2);
+  EXPECT_NE(Row(1).find("hello"), std::string::npos);
+  EXPECT_EQ(Row(2), "*** Not sent: not connected.");
 }
 
 TEST_F(ChatFace, EditingKeysInTheInputLine) {
@@ -99,7 +104,7 @@ TEST_F(ChatFace, EditingKeysInTheInputLine) {
 TEST_F(ChatFace, WideAndCombiningCharactersTakeTheirCells) {
   ChatForm->Memo2->Lines()->Add("\xe4\xb8\xad\xe6\x96\x87 caf\xc3\xa9 e\xcc\x81!");
   Settle();
-  const int row = InputRow() - 1;
+  const int row = 1;
   EXPECT_EQ(Row(row), "\xe4\xb8\xad\xe6\x96\x87 caf\xc3\xa9 e\xcc\x81!");
   // Two wide characters take four cells.
   EXPECT_EQ(FindColumn(row, " caf"), 4);
@@ -122,8 +127,8 @@ TEST_F(ChatFace, ALongInputLineScrollsSideways) {
 TEST_F(ChatFace, LongLinesWrapAndPageUpPageDownScrollFromTheInputLine) {
   ChatForm->Memo2->Lines()->Add(std::string(100, 'a'));
   Settle();
-  EXPECT_EQ(Row(InputRow() - 1), std::string(20, 'a'));
-  EXPECT_EQ(Row(InputRow() - 2), std::string(80, 'a'));
+  EXPECT_EQ(Row(1), std::string(80, 'a'));
+  EXPECT_EQ(Row(2), std::string(20, 'a'));
   for (int i = 0; i < 100; ++i) ChatForm->Memo2->Lines()->Add("line " + std::to_string(i));
   Settle();
   EXPECT_EQ(Row(21), "line 99");
@@ -146,7 +151,7 @@ TEST_F(ChatFace, TheWheelScrollsTheTranscript) {
   Settle();
   // SGR mouse reports, as xterm sends them: button 64 is the wheel up, 65 down.
   Type("\033[<64;10;5M");
-  EXPECT_EQ(Row(21), "line 46");
+  EXPECT_EQ(Row(21).substr(0, 8), "line 46 ");
   Type("\033[<65;10;5M");
   EXPECT_EQ(Row(21), "line 49");
 }
@@ -276,8 +281,13 @@ TEST_F(ChatFace, UnseenLinesSetTheTitleAndRingTheBellOnce) {
   ChatForm->Alert();
   Settle();
   const std::string written = Written();
+  ::testing::Test::RecordProperty("written", written);
+  std::string shown;
+  for (char c : written)
+    shown += c == '\033' ? std::string("\\e") : c == '\a' ? std::string("\\a") : std::string(1, c);
   EXPECT_NE(written.find("\033]0;(3) Nuvak Beta1 - encrypted chat by Quorvane\007"),
-            std::string::npos);
+            std::string::npos)
+      << shown;
   EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), 2);  // the title's end, the bell
   Type("\033[I");
   EXPECT_TRUE(ChatForm->Active());

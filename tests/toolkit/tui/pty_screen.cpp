@@ -145,7 +145,21 @@ int FindColumn(int Y, const std::string& Text) {
   return column;
 }
 
+std::string Screenshot() {
+  std::string out = "\n";
+  for (int y = 0; y < LINES; ++y) out += "|" + Row(y) + "\n";
+  return out;
+}
+
 std::string Written() {
+  // What was written is read on the drain's thread: wait until the terminal holds none of it.
+  for (int i = 0; i < 200; ++i) {
+    int n = 0;
+    ioctl(gMaster, FIONREAD, &n);
+    if (n == 0) break;
+    usleep(1000);
+  }
+  usleep(20000);
   std::lock_guard<std::mutex> lock(gWrittenLock);
   return gWritten;
 }
@@ -156,10 +170,18 @@ void ForgetWritten() {
 }
 
 void WhileModal(const std::function<void()>& Start, const std::function<void()>& Inside) {
-  QTimer::singleShot(0, [Inside] {
+  // Once a form other than the main one is on top, with what it has drawn.
+  QTimer watch;
+  bool done = false;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const tk::tui::TLayer* top = tk::tui::Screen().Top();
+    if (done || !top || top->IsMain()) return;
+    done = true;
+    watch.stop();
     Settle();
     Inside();
   });
+  watch.start(5);
   // Never a test that hangs: a modal run still open after a while is ended.
   QTimer rescue;
   rescue.setSingleShot(true);
@@ -169,6 +191,7 @@ void WhileModal(const std::function<void()>& Start, const std::function<void()>&
   });
   rescue.start(5000);
   Start();
+  EXPECT_TRUE(done) << "no modal form showed";
 }
 
 }  // namespace tuitest

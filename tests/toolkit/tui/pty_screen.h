@@ -30,6 +30,9 @@ int CursorY();
 int FindRow(const std::string& Text);
 int FindColumn(int Y, const std::string& Text);
 
+// The whole screen, a row a line, for the message of a failed check.
+std::string Screenshot();
+
 // Everything the face wrote to the terminal so far.
 std::string Written();
 void ForgetWritten();
