@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <clocale>
 #include <csignal>
 #include <deque>
@@ -59,12 +60,21 @@ class TWidgetSet : public ws::WidgetSet {
     screen.OnRepaint = [this] { FTerminal.Repaint(); };
     screen.OnResize = [this] { FTerminal.Resize(); };
     screen.OnBell = [this] { FTerminal.Bell(); };
+    // The loop is idle between the reads of a peer that floods; while it is not, the screen
+    // still follows a few times a second.
+    FBusyDraw.setSingleShot(true);
+    FBusyDraw.setInterval(kBusyDrawMs);
+    QObject::connect(&FBusyDraw, &QTimer::timeout, [this] { Draw(); });
+    screen.OnDirty = [this] {
+      if (!FBusyDraw.isActive()) FBusyDraw.start();
+    };
     screen.Invalidate();
   }
 
   ~TWidgetSet() override {
     TScreen& screen = Screen();
-    screen.OnSuspend = screen.OnRepaint = screen.OnResize = screen.OnBell = nullptr;
+    screen.OnSuspend = screen.OnRepaint = screen.OnResize = screen.OnBell = screen.OnDirty =
+        nullptr;
     EscapeUsed = nullptr;
     std::set_terminate(gPreviousTerminate);
     gWidgetSet = nullptr;
@@ -193,6 +203,8 @@ class TWidgetSet : public ws::WidgetSet {
   net::IdleStep FIdle;
   std::deque<TInput> FPending;
   int FEmptyReads = 0;
+  static constexpr int kBusyDrawMs = 50;
+  QTimer FBusyDraw;
 };
 
 }  // namespace

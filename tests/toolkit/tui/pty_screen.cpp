@@ -151,8 +151,8 @@ std::string Screenshot() {
   return out;
 }
 
-std::string Written() {
-  // What was written is read on the drain's thread: wait until the terminal holds none of it.
+// What was written is read on the drain's thread: waits until the terminal holds none of it.
+void Drained() {
   for (int i = 0; i < 200; ++i) {
     int n = 0;
     ioctl(gMaster, FIONREAD, &n);
@@ -160,11 +160,16 @@ std::string Written() {
     usleep(1000);
   }
   usleep(20000);
+}
+
+std::string Written() {
+  Drained();
   std::lock_guard<std::mutex> lock(gWrittenLock);
   return gWritten;
 }
 
 void ForgetWritten() {
+  Drained();
   std::lock_guard<std::mutex> lock(gWrittenLock);
   gWritten.clear();
 }
