@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <string_view>
@@ -52,6 +53,9 @@ class TWidgetSet : public ws::WidgetSet {
         FIdle([this] { Idle(); }) {
     gWidgetSet = this;
     gPreviousTerminate = std::set_terminate(&OnTerminate);
+    // A program that ends with exit() frees no widget set: the terminal is put back all the same.
+    static const bool registered = std::atexit(&OnExit) == 0;
+    (void)registered;
     EscapeUsed = [] {
       if (gWidgetSet) gWidgetSet->FTerminal.ForgetEscape();
     };
@@ -138,6 +142,10 @@ class TWidgetSet : public ws::WidgetSet {
   }
 
  private:
+  static void OnExit() {
+    if (gWidgetSet) gWidgetSet->FTerminal.Restore();
+  }
+
   static void OnTerminate() {
     if (gWidgetSet) gWidgetSet->FTerminal.Restore();
     if (gPreviousTerminate) gPreviousTerminate();
