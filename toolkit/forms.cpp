@@ -250,8 +250,10 @@ TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr), d(std::make_unique<Impl>()) {}
 
-void TApplication::Initialize(int& argc, char** argv) {
+void TApplication::Initialize(int& argc, char** argv, TFace Face) {
   if (d->app) return;
+  // This build draws windows only.
+  if (Face == TFace::Terminal) throw Exception("the terminal face is not built in");
   d->app = std::make_unique<QApplication>(argc, argv);
   // Only the main form's close ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -262,6 +264,10 @@ void TApplication::Initialize(int& argc, char** argv) {
 
 bool TApplication::Initialized() const {
   return d->app != nullptr;
+}
+
+TFace TApplication::Face() const {
+  return TFace::Desktop;
 }
 
 const std::string& TApplication::Title() const {

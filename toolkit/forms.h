@@ -17,6 +17,10 @@ inline constexpr TModalResult mrCancel = 2;
 
 class TMainMenu;
 
+// How the forms are drawn: as windows on a graphical desktop, or as text in the terminal that
+// the program was started from.
+enum class TFace : uint8_t { Desktop, Terminal };
+
 // A top-level window of fixed size. Its client area, where controls are placed, has exactly the
 // designed size in logical pixels; a menu bar is added above it, outside that area.
 class TForm : public TWinControl {
@@ -92,9 +96,12 @@ class TApplication : public TComponent {
   // display, or a platform chosen explicitly. Without one, Initialize cannot succeed.
   static bool DesktopGiven();
 
-  // Sets up the windowing system; call first. argc and argv must live as long as the program.
-  void Initialize(int& argc, char** argv);
+  // Sets up the windowing system of Face; call first. argc and argv must live as long as the
+  // program.
+  void Initialize(int& argc, char** argv, TFace Face = TFace::Desktop);
   bool Initialized() const;
+  // The face that Initialize set up.
+  TFace Face() const;
 
   // The title of the error box.
   const std::string& Title() const;
