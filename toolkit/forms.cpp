@@ -252,8 +252,7 @@ TApplication::TApplication() : TComponent(nullptr), d(std::make_unique<Impl>()) 
 
 void TApplication::Initialize(int& argc, char** argv, TFace Face) {
   if (d->app) return;
-  // This build draws windows only.
-  if (Face == TFace::Terminal) throw Exception("the terminal face is not built in");
+  if (Face != TFace::Desktop) throw Exception("The terminal face is not built into this program.");
   d->app = std::make_unique<QApplication>(argc, argv);
   // Only the main form's close ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -262,12 +261,12 @@ void TApplication::Initialize(int& argc, char** argv, TFace Face) {
   tk::SetErrorBoxTitle(d->title);
 }
 
-bool TApplication::Initialized() const {
-  return d->app != nullptr;
-}
-
 TFace TApplication::Face() const {
   return TFace::Desktop;
+}
+
+bool TApplication::Initialized() const {
+  return d->app != nullptr;
 }
 
 const std::string& TApplication::Title() const {

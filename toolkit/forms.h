@@ -17,8 +17,7 @@ inline constexpr TModalResult mrCancel = 2;
 
 class TMainMenu;
 
-// How the forms are drawn: as windows on a graphical desktop, or as text in the terminal that
-// the program was started from.
+// Where the program shows its forms: as desktop windows, or as text in the terminal it runs in.
 enum class TFace : uint8_t { Desktop, Terminal };
 
 // A top-level window of fixed size. Its client area, where controls are placed, has exactly the
@@ -96,11 +95,11 @@ class TApplication : public TComponent {
   // display, or a platform chosen explicitly. Without one, Initialize cannot succeed.
   static bool DesktopGiven();
 
-  // Sets up the windowing system of Face; call first. argc and argv must live as long as the
-  // program.
+  // Sets up the windowing system of the face; call first, once. argc and argv must live as long
+  // as the program. Raises Exception when the face cannot be shown (no terminal face built in).
   void Initialize(int& argc, char** argv, TFace Face = TFace::Desktop);
   bool Initialized() const;
-  // The face that Initialize set up.
+  // The face chosen by Initialize (Desktop before it).
   TFace Face() const;
 
   // The title of the error box.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 namespace tk {
 namespace {
@@ -159,6 +160,17 @@ std::u32string ShowControls(std::u32string_view Text) {
       c = kReplacement;
   }
   return out;
+}
+
+std::u32string ShownLine(std::string_view Bytes) {
+  std::u32string shown = ShowControls(DecodeBytes(Bytes));
+  if (shown.size() <= MaxShownChars) return shown;
+  const std::string rest = std::to_string(shown.size() - MaxShownChars);
+  shown.resize(MaxShownChars);
+  shown += U" \u2026 (";
+  shown.append(rest.begin(), rest.end());
+  shown += U" more characters not shown)";
+  return shown;
 }
 
 }  // namespace tk

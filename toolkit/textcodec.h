@@ -24,4 +24,12 @@ std::optional<std::string> EncodeCp1252(std::string_view Utf8);
 // the line and paragraph separators by U+FFFD. The result always shows as one line.
 std::u32string ShowControls(std::u32string_view Text);
 
+// Laying out one line takes time that grows faster than its length: a line of a megabyte would
+// hold a view for a minute. A view shows at most this many characters of a line.
+inline constexpr std::size_t MaxShownChars = 10000;
+
+// A memo's line as its view shows it: decoded, its controls made visible, and beyond
+// MaxShownChars its beginning and how much more it holds. The memo keeps all of it.
+std::u32string ShownLine(std::string_view Bytes);
+
 }  // namespace tk
