@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
   try {
     Application->Initialize(argc, argv, *face);
   } catch (const Exception& error) {
-    std::fprintf(stderr, "nuvak: %s.\n", error.Message().c_str());
+    // One sentence, whether or not the toolkit's text ends in a full stop.
+    const std::string& text = error.Message();
+    std::fprintf(stderr, "nuvak: %s%s\n", text.c_str(), text.ends_with('.') ? "" : ".");
     return 1;
   }
   Application->SetTitle("Nuvak");

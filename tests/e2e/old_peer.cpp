@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
   chatpeer::WirePeer peer(argv[3], nick);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(argv[4]));
   std::ofstream(argv[1]) << peer.Listen() << '\n';
-  if (!peer.Accept()) return 1;
+  while (!peer.Accept()) {
+    if (std::chrono::steady_clock::now() > deadline) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::size_t shown = 0;
   while (std::chrono::steady_clock::now() < deadline) {
     peer.Poll();
