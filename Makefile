@@ -76,10 +76,11 @@ bench: configure
 		bare_terminal terminal_start_bench terminal_line_bench terminal_flood_bench
 	@bench/run_all.sh $(BUILD_DIR)
 
-# A Debian package of the program, its desktop entry, its icon and its AppStream data, in
-# $(BUILD_DIR)/; its dependencies are read off the binary.
+# A Debian package of the program, its manual page, its desktop entry, its icon, its AppStream
+# data, its copyright file and changelog, in $(BUILD_DIR)/; its dependencies are read off the
+# binary.
 package: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak manual release_notes
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 format:
