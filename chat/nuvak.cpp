@@ -88,18 +88,7 @@ std::optional<TFace> ChooseFace(const TOptions& Options) {
   return std::nullopt;
 }
 
-// What the user typed into the setup dialog is wiped however main is left.
-struct TSecretsWiper {
-  TSecretsWiper() = default;
-  TSecretsWiper(const TSecretsWiper&) = delete;
-  TSecretsWiper& operator=(const TSecretsWiper&) = delete;
-  ~TSecretsWiper() { ClearChatSecrets(); }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const TSecretsWiper wiper;
+int RunNuvak(int argc, char** argv) {
   const std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) return 2;
   if (options->Help) {
@@ -124,4 +113,20 @@ int main(int argc, char** argv) {
   Application->CreateForm(ChatForm);
   Application->Run();
   return 0;
+}
+
+}  // namespace
+
+// What the user typed into the setup dialog is wiped however the program ends: also when an
+// exception is on its way out, which would otherwise end it without unwinding.
+int main(int argc, char** argv) {
+  int status = 0;
+  try {
+    status = RunNuvak(argc, argv);
+  } catch (...) {
+    ClearChatSecrets();
+    throw;
+  }
+  ClearChatSecrets();
+  return status;
 }
