@@ -30,7 +30,8 @@ tui_fail() {
   exit 1
 }
 
-tui_tmux() { timeout "$TUI_STEP_SECONDS" tmux -S "$TUI_SOCKET" "$@"; }
+# -u: UTF-8 whatever the locale of the caller.
+tui_tmux() { timeout "$TUI_STEP_SECONDS" tmux -u -S "$TUI_SOCKET" "$@"; }
 
 tui_require_tools() {
   local tool missing=()
@@ -70,10 +71,11 @@ tui_open() {
   local rc=$TUI_TMP/$name.bashrc
   # The prompt, no history file, no job-control noise.
   printf 'PS1=%q\nunset HISTFILE\n' "$TUI_PROMPT" >"$rc"
-  # -f /dev/null: none of the machine's tmux settings; TERM inside is tmux's own "screen".
+  # -f /dev/null: none of the machine's tmux settings. The environment is made afresh, with the
+  # kind of terminal that tmux is (ncurses-base describes it).
   tui_tmux -f /dev/null new-session -d -s "$name" -x "$width" -y "$height" \
-    env -i PATH="$PATH" HOME="$TUI_TMP" LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$TUI_TMP" \
-    "$@" bash --noprofile --rcfile "$rc" -i ||
+    env -i PATH="$PATH" HOME="$TUI_TMP" TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    XDG_RUNTIME_DIR="$TUI_TMP" "$@" bash --noprofile --rcfile "$rc" -i ||
     tui_fail "tmux did not open a terminal for $name"
   # The session outlives its first client; a pane whose shell ends stays for reading.
   tui_tmux set-option -g remain-on-exit on >/dev/null
