@@ -25,6 +25,7 @@ struct Face {
 // directory has a CMakeLists.txt.
 constexpr Face kFaces[] = {
     {TFace::Desktop, &tk::qt::MakeWidgetSet},
+    {TFace::Terminal, &tk::tui::MakeWidgetSet},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,17 +27,20 @@
 #include <utility>
 
 #include "toolkit/comctrls.h"
-#include "toolkit/control_p.h"
+#include "toolkit/core/forms_p.h"
 #include "toolkit/forms.h"
-#include "toolkit/forms_p.h"
 #include "toolkit/guard.h"
-#include "toolkit/keymap_p.h"
 #include "toolkit/menus.h"
-#include "toolkit/menus_p.h"
+#include "toolkit/qt/keymap_p.h"
+#include "toolkit/qt/peers_p.h"
 #include "toolkit/stdctrls.h"
 #include "toolkit/textcodec_p.h"
 
 namespace tk {
+using qt::ControlOf;
+using qt::WidgetAs;
+using qt::WidgetOf;
+
 namespace {
 
 std::vector<ErrorBoxShown>& Recorded() {
@@ -52,8 +56,9 @@ void Activate(QWidget* Widget) {
   (void)QTest::qWaitForWindowActive(window, 1000);
 }
 
-QWidget* WidgetOf(TControl* Control) {
-  QWidget* w = tk::Private(Control).widget;
+// Where keys for the control go: for a form, its focused control.
+QWidget* KeyTarget(TControl* Control) {
+  QWidget* w = WidgetOf(Control);
   if (dynamic_cast<TForm*>(Control)) {
     if (QWidget* focus = w->focusWidget()) return focus;
   }
@@ -153,7 +158,7 @@ void Click(TButton* Button) {
 }
 
 void CloseFromTitleBar(TForm* Form) {
-  QWidget* window = tk::Private(Form).widget;
+  QWidget* window = WidgetOf(Form);
   // The window system's close request goes to the native window, as the close box sends it.
   if (QWindow* handle = window->windowHandle()) {
     QCloseEvent event;
@@ -164,17 +169,17 @@ void CloseFromTitleBar(TForm* Form) {
 }
 
 void ChooseMenuItem(TMenuItem* Item) {
-  tk::Private(Item).action->trigger();
+  qt::ActionOf(Item)->trigger();
 }
 
 void KeyDown(TControl* Control, TKey Key, TShiftState Shift) {
-  Activate(tk::Private(Control).widget);
-  QTest::keyClick(WidgetOf(Control), ToQtKey(Key), ToModifiers(Shift));
+  Activate(WidgetOf(Control));
+  QTest::keyClick(KeyTarget(Control), ToQtKey(Key), ToModifiers(Shift));
 }
 
 void TypeText(TControl* Control, const std::string& Text) {
-  Activate(tk::Private(Control).widget);
-  QWidget* target = WidgetOf(Control);
+  Activate(WidgetOf(Control));
+  QWidget* target = KeyTarget(Control);
   for (char32_t c : DecodeBytes(Text)) {
     const QString text = QString::fromUcs4(&c, 1);
     QTest::sendKeyEvent(QTest::Click, target, KeyFor(c), text, Qt::NoModifier);
@@ -182,7 +187,7 @@ void TypeText(TControl* Control, const std::string& Text) {
 }
 
 void SetFocus(TControl* Control) {
-  QWidget* w = tk::Private(Control).widget;
+  QWidget* w = WidgetOf(Control);
   Activate(w);
   w->setFocus(Qt::OtherFocusReason);
 }
@@ -206,7 +211,7 @@ std::string ShownText(TEdit* Edit) {
 }
 
 void SelectAllAndCopy(TControl* Control) {
-  QWidget* w = tk::Private(Control).widget;
+  QWidget* w = WidgetOf(Control);
   Activate(w);
   QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
@@ -248,17 +253,17 @@ TextPlacement MemoTextPlacement(TMemo* Memo) {
 }
 
 std::string ShownFontFamily(TControl* Control) {
-  return FromQString(QFontInfo(tk::Private(Control).widget->font()).family());
+  return FromQString(QFontInfo(WidgetOf(Control)->font()).family());
 }
 
 std::string ShownFontFamily(TMainMenu* Menu) {
-  return FromQString(QFontInfo(tk::Private(Menu).bar->font()).family());
+  return FromQString(QFontInfo(qt::BarOf(Menu)->font()).family());
 }
 
 std::vector<Rect> MenuBarItemRects(TForm* Form) {
   std::vector<Rect> rects;
   if (!Form->Menu()) return rects;
-  QMenuBar* bar = tk::Private(Form->Menu()).bar;
+  QMenuBar* bar = qt::BarOf(Form->Menu());
   for (QAction* action : bar->actions()) {
     const QRect r = bar->actionGeometry(action).translated(bar->pos());
     rects.push_back({r.x(), r.y(), r.width(), r.height()});
@@ -267,12 +272,12 @@ std::vector<Rect> MenuBarItemRects(TForm* Form) {
 }
 
 Rect ClientRect(TForm* Form) {
-  const QRect r = tk::Private(Form).client->geometry();
+  const QRect r = qt::ClientOf(Form)->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
 Rect WindowRect(TForm* Form) {
-  const QRect r = tk::Private(Form).window()->geometry();
+  const QRect r = WidgetOf(Form)->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
@@ -282,7 +287,7 @@ Rect ScreenRect() {
 }
 
 FrameHints Frame(TForm* Form) {
-  const QWidget* w = tk::Private(Form).window();
+  const QWidget* w = WidgetOf(Form);
   const Qt::WindowFlags f = w->windowFlags();
   return {f.testFlag(Qt::WindowMinimizeButtonHint), f.testFlag(Qt::WindowMaximizeButtonHint),
           f.testFlag(Qt::WindowCloseButtonHint), w->minimumSize() != w->maximumSize()};
@@ -308,12 +313,12 @@ void CollectAccessible(QAccessibleInterface* Node, std::vector<AccessibleControl
 
 std::vector<AccessibleControl> AccessibleControls(TForm* Form) {
   std::vector<AccessibleControl> found;
-  CollectAccessible(QAccessible::queryAccessibleInterface(tk::Private(Form).window()), found);
+  CollectAccessible(QAccessible::queryAccessibleInterface(WidgetOf(Form)), found);
   return found;
 }
 
 void ActivateWindow(TForm* Form) {
-  Activate(tk::Private(Form).window());
+  Activate(WidgetOf(Form));
 }
 
 int AlertsAsked(TForm* Form) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "socket_test_support.h"
-#include "toolkit/socket_connection_p.h"
+#include "toolkit/net/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace sockettest;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "socket_test_support.h"
-#include "toolkit/socket_client_p.h"
-#include "toolkit/socket_connection_p.h"
+#include "toolkit/net/socket_client_p.h"
+#include "toolkit/net/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace sockettest;

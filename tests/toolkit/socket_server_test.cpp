@@ -13,7 +13,7 @@
 
 #include "socket_test_support.h"
 #include "toolkit/guard.h"
-#include "toolkit/socket_connection_p.h"
+#include "toolkit/net/socket_connection_p.h"
 #include "toolkit/sysutils.h"
 
 using namespace sockettest;

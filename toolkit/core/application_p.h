@@ -13,3 +13,10 @@ namespace tk::core {
 void StartApplication(TFace Face, std::unique_ptr<ws::WidgetSet> WidgetSet);
 
 }  // namespace tk::core
+
+namespace tk::core {
+
+// Makes WidgetSet the one that ws::Current() returns; nullptr ends it.
+void InstallWidgetSet(std::unique_ptr<ws::WidgetSet> WidgetSet);
+
+}  // namespace tk::core

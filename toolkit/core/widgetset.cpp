@@ -1,0 +1,58 @@
+#include "toolkit/core/widgetset.h"
+
+#include <utility>
+
+#include "toolkit/core/application_p.h"
+#include "toolkit/core/control_p.h"
+#include "toolkit/core/menus_p.h"
+#include "toolkit/sysutils.h"
+
+namespace tk::ws {
+
+namespace {
+std::unique_ptr<WidgetSet>& InUse() {
+  static std::unique_ptr<WidgetSet> widgetSet;
+  return widgetSet;
+}
+}  // namespace
+
+WidgetSet* Current() {
+  return InUse().get();
+}
+
+WidgetSet& Require() {
+  if (!InUse()) throw Exception("Application->Initialize must come before the first control");
+  return *InUse();
+}
+
+ControlPeer* PeerOf(const TControl* Control) {
+  return Control ? tk::Private(Control).peer.get() : nullptr;
+}
+
+MenuItemPeer* PeerOf(const TMenuItem* Item) {
+  return Item ? tk::Private(Item).peer.get() : nullptr;
+}
+
+MainMenuPeer* PeerOf(const TMainMenu* Menu) {
+  return Menu ? tk::Private(Menu).peer.get() : nullptr;
+}
+
+}  // namespace tk::ws
+
+namespace tk::core {
+
+void InstallWidgetSet(std::unique_ptr<ws::WidgetSet> WidgetSet) {
+  ws::InUse() = std::move(WidgetSet);
+}
+
+void Resized(TControl* Control, int Width, int Height) {
+  TControl::Impl& c = tk::Private(Control);
+  c.TakeBounds({c.bounds.Left, c.bounds.Top, Width, Height});
+}
+
+void Moved(TControl* Control, int Left, int Top) {
+  TControl::Impl& c = tk::Private(Control);
+  c.TakeBounds({Left, Top, c.bounds.Width, c.bounds.Height});
+}
+
+}  // namespace tk::core

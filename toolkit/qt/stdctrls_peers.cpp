@@ -1,0 +1,138 @@
+// The single-line edit, the push button, the check box and the label on Qt's widgets.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <limits>
+
+#include "toolkit/qt/keymap_p.h"
+#include "toolkit/qt/peers_p.h"
+#include "toolkit/sysutils.h"
+#include "toolkit/textcodec_p.h"
+
+namespace tk::qt {
+namespace {
+
+class EditPeer final : public Peer<ws::EditPeer> {
+ public:
+  explicit EditPeer(TEdit* Edit) : Peer(Edit, new QLineEdit) {
+    QLineEdit* line = this->line();
+    line->setMaxLength(std::numeric_limits<int>::max());
+    OnEvent(line, QEvent::KeyPress, [Edit, line](QEvent* e) {
+      if (!line->isEnabled()) return false;
+      auto* event = static_cast<QKeyEvent*>(e);
+      return core::EditKeyDown(Edit, ToVirtualKey(event->key(), event->modifiers()),
+                               ToShiftState(event->modifiers()));
+    });
+    QObject::connect(line, &QLineEdit::textEdited, line, [Edit](const QString& Text) {
+      std::string typed = FromQString(Text);
+      core::EditTextEdited(Edit, typed);
+      SecureClear(typed);
+    });
+  }
+
+  void SetText(const std::string& Bytes) override { line()->setText(ToQString(Bytes)); }
+
+  void SetPasswordChar(char Value) override {
+    if (Value == 0) {
+      line()->setEchoMode(QLineEdit::Normal);
+      line()->setStyleSheet(QString());
+      return;
+    }
+    line()->setEchoMode(QLineEdit::Password);
+    // The style's own mask character differs between desktops; show exactly the one asked for.
+    line()->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                              .arg(static_cast<unsigned char>(Value)));
+  }
+
+ private:
+  QLineEdit* line() const { return static_cast<QLineEdit*>(widget.data()); }
+};
+
+class ButtonPeer final : public Peer<ws::ButtonPeer> {
+ public:
+  explicit ButtonPeer(TButton* Button) : Peer(Button, new QPushButton) {
+    QPushButton* push = static_cast<QPushButton*>(widget.data());
+    push->setAutoDefault(false);
+    push->setDefault(false);
+    QObject::connect(push, &QPushButton::clicked, push, [Button] { core::ButtonClicked(Button); });
+    // Not being a default button, Qt's button would ignore Enter; the focused button takes it.
+    OnEvent(push, QEvent::KeyPress, [push](QEvent* e) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+      push->click();
+      return true;
+    });
+  }
+
+  void SetCaption(const std::string& Value) override {
+    static_cast<QPushButton*>(widget.data())->setText(ToQString(Value));
+  }
+};
+
+class CheckBoxPeer final : public Peer<ws::CheckBoxPeer> {
+ public:
+  explicit CheckBoxPeer(TCheckBox* Box) : Peer(Box, new QCheckBox) {
+    QObject::connect(box(), &QCheckBox::toggled, box(),
+                     [Box](bool Checked) { core::CheckBoxToggled(Box, Checked); });
+  }
+
+  void SetCaption(const std::string& Value) override { box()->setText(ToQString(Value)); }
+  void SetChecked(bool Value) override { box()->setChecked(Value); }
+
+ private:
+  QCheckBox* box() const { return static_cast<QCheckBox*>(widget.data()); }
+};
+
+// Always exactly as large as its text, in the font it has now.
+class LabelPeer final : public Peer<ws::LabelPeer> {
+ public:
+  explicit LabelPeer(TLabel* Label) : Peer(Label, new QLabel), FLabel(Label) {
+    text()->setTextFormat(Qt::PlainText);
+    // The font arrives from the form when the label is placed, and may change later.
+    OnEvent(text(), QEvent::FontChange, [this](QEvent*) {
+      Fit();
+      return false;
+    });
+  }
+
+  void SetCaption(const std::string& Value) override {
+    text()->setText(ToQString(Value));
+    Fit();
+  }
+
+  void SetBounds(const ws::TRect& Bounds) override {
+    text()->move(Bounds.Left, Bounds.Top);
+    Fit();
+  }
+
+ private:
+  QLabel* text() const { return static_cast<QLabel*>(widget.data()); }
+
+  void Fit() {
+    const QSize size = text()->sizeHint();
+    text()->resize(size);
+    if (size.width() != FLabel->Width() || size.height() != FLabel->Height())
+      core::Resized(FLabel, size.width(), size.height());
+  }
+
+  TLabel* FLabel;
+};
+
+}  // namespace
+
+std::unique_ptr<ws::EditPeer> MakeEditPeer(TEdit* Edit) {
+  return std::make_unique<EditPeer>(Edit);
+}
+std::unique_ptr<ws::ButtonPeer> MakeButtonPeer(TButton* Button) {
+  return std::make_unique<ButtonPeer>(Button);
+}
+std::unique_ptr<ws::CheckBoxPeer> MakeCheckBoxPeer(TCheckBox* Box) {
+  return std::make_unique<CheckBoxPeer>(Box);
+}
+std::unique_ptr<ws::LabelPeer> MakeLabelPeer(TLabel* Label) {
+  return std::make_unique<LabelPeer>(Label);
+}
+
+}  // namespace tk::qt

@@ -1,0 +1,70 @@
+// A form on the terminal: the main form fills it (menu bar on top, its controls stretched to
+// the terminal's size), every other form is a box centred over it with its title in the top
+// border.
+#pragma once
+
+#include <vector>
+
+#include "toolkit/tui/menu_bar.h"
+#include "toolkit/tui/screen.h"
+#include "toolkit/tui/widget.h"
+
+namespace tk::tui {
+
+class TMemoWidget;
+
+class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
+ public:
+  explicit TFormWidget(TForm* Form) : TPeer(Form) {}
+
+  // ws::FormPeer
+  void SetTabOrder(const std::vector<ws::ControlPeer*>&) override { Invalidate(); }
+  void SetCaption(const std::string&) override { Invalidate(); }
+  void SetClientSize(int Width, int Height) override;
+  void SetBorderStyle(TBorderStyle) override {}
+  void SetColor(TColor) override {}
+  void SetFont(const TFont&) override {}
+  void SetMenu(ws::MainMenuPeer* Menu) override;
+  void Show(TPosition Position, int Left, int Top) override;
+  void Hide() override;
+  void SetModal(bool) override {}
+  ws::TRect ScreenBounds() const override;
+  void Alert() override;
+
+  // A form is drawn as a layer, never as a child.
+  void Draw(TCanvas&, const TCellRect&, bool) override {}
+
+  // TLayer
+  std::pair<int, int> Needs() const override;
+  void Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) override;
+  void TakeKey(const TInput& In) override;
+  void TakeMouse(const TInput& In) override;
+  void CloseAsked() override;
+  TForm* Form() const override { return static_cast<TForm*>(Control); }
+  bool IsMain() const override;
+
+  // The control that has the focus on this form, if any can take it.
+  TWidget* Focused();
+  const TMenuBar& MenuBar() const { return FMenuBar; }
+
+ private:
+  std::vector<TWidget*> FocusChain() const;
+  void Focus(TWidget* Widget, bool ByKey);
+  void MoveFocus(int Step);
+  // Alt+letter for a control on the form.
+  bool AccessControl(char32_t Letter);
+  // The transcript that PageUp and PageDown scroll from anywhere on the form: its largest memo.
+  TMemoWidget* MainMemo() const;
+  // The main form's children follow the terminal's size: the largest one grows, what lies
+  // below or right of it moves along, what spans the form's width widens.
+  TCellRect Stretch(const TControl* Child, const TCellRect& Designed) const;
+
+  TWidget* FFocused = nullptr;
+  TMenuBar FMenuBar;
+  int FClientWidth = 0, FClientHeight = 0;  // designed, in pixels
+  TCellRect FBox;                           // the whole form as last drawn
+  TCellRect FClient;                        // its client area
+  TCellRect FGrower;                        // the main form's largest control, designed cells
+};
+
+}  // namespace tk::tui

@@ -1,0 +1,55 @@
+// The text, cursor and selection of a single-line edit, and which part of it a field shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/tui/cells.h"
+
+namespace tk::tui {
+
+class TLineEdit {
+ public:
+  const std::u32string& Text() const { return FText; }
+  // Puts the cursor at the end, with nothing selected.
+  void SetText(std::u32string Value);
+
+  // Typing replaces the whole text, as after entering the edit by Tab.
+  void SelectAll();
+  bool HasSelection() const { return FAnchor != FCursor; }
+  // Characters, not clusters: the selected range is [SelBegin, SelEnd).
+  std::size_t SelBegin() const { return FAnchor < FCursor ? FAnchor : FCursor; }
+  std::size_t SelEnd() const { return FAnchor < FCursor ? FCursor : FAnchor; }
+  std::size_t Cursor() const { return FCursor; }
+
+  // A typed character replaces the selection; a combining mark joins the character before it.
+  void Insert(char32_t C);
+  void Backspace();
+  void Delete();
+  void Home();
+  void End();
+  void Left();
+  void Right();
+
+  // What a field Width cells wide shows: the clusters from First on, and the cell of the
+  // cursor. The field scrolls sideways only as far as it must to keep the cursor in view.
+  struct TView {
+    std::vector<TCluster> Clusters;  // of the whole text
+    std::size_t First = 0;           // the first cluster shown
+    int CursorColumn = 0;
+  };
+  TView View(int Width);
+
+ private:
+  // The cluster boundary at or before Index.
+  std::size_t ClusterStart(const std::vector<TCluster>& Clusters, std::size_t Index) const;
+  void EraseSelection();
+
+  std::u32string FText;
+  std::size_t FCursor = 0;
+  std::size_t FAnchor = 0;
+  std::size_t FScroll = 0;  // first cluster shown
+};
+
+}  // namespace tk::tui

@@ -1,0 +1,83 @@
+#include "toolkit/tui/memo_widget.h"
+
+#include "toolkit/stdctrls.h"
+
+namespace tk::tui {
+
+void TMemoWidget::Append(const std::string&) {
+  FView.Appended();
+  Invalidate();
+}
+
+void TMemoWidget::Dropped(int Count) {
+  if (Count > 0) FView.Dropped(static_cast<std::size_t>(Count));
+  Invalidate();
+}
+
+void TMemoWidget::Clear() {
+  FView.Cleared();
+  Invalidate();
+}
+
+TTranscript::TLineAt TMemoWidget::LineAt() const {
+  TStrings* lines = static_cast<TMemo*>(Control)->Lines();
+  return [lines](std::size_t Index) -> const std::string& {
+    return lines->Strings(static_cast<int>(Index));
+  };
+}
+
+void TMemoWidget::ScrollRows(int Delta) {
+  FView.Scroll(Delta, Width(), Height(), LineAt());
+  Invalidate();
+}
+
+void TMemoWidget::ScrollPages(int Delta) {
+  ScrollRows(Delta * (Height() > 1 ? Height() - 1 : 1));
+}
+
+bool TMemoWidget::Key(const TInput& In) {
+  if (In.Shift & (ssAlt | ssCtrl)) return false;
+  switch (In.Key) {
+    case VK_UP:
+      ScrollRows(-1);
+      return true;
+    case VK_DOWN:
+      ScrollRows(1);
+      return true;
+    case VK_PRIOR:
+      ScrollPages(-1);
+      return true;
+    case VK_NEXT:
+      ScrollPages(1);
+      return true;
+    case VK_HOME:
+      FView.ToTop(), Invalidate();
+      return true;
+    case VK_END:
+      FView.ToEnd(), Invalidate();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMemoWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
+  const auto* memo = static_cast<const TMemo*>(Control);
+  // A memo that holds text when it first shows (the About box's) opens at its first line.
+  if (!FDrawnOnce && FView.Count() > 0) FView.ToTop();
+  FDrawnOnce = true;
+  const attr_t look = Focused ? A_BOLD : A_NORMAL;
+  const int width = memo->WordWrap() ? Cells.W : 1 << 20;
+  const auto rows = FView.Rows(width, Cells.H, LineAt());
+  int y = Cells.Y;
+  for (const TTranscript::TRow& row : rows)
+    Canvas.WrappedRow(Cells.X, y++, row.Line->Text, row.Line->Clusters, row.Line->Rows, row.Row,
+                      look);
+  // Scrolled back: say so where the newest line would be.
+  if (!FView.Following() && Cells.W > 8) {
+    const std::u32string more = U" \u2193 more ";
+    Canvas.Text(Cells.Right() - 8, Cells.Bottom() - 1, more, A_REVERSE);
+  }
+}
+
+}  // namespace tk::tui

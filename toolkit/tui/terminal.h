@@ -1,0 +1,63 @@
+// The terminal the face runs in, through ncurses: its modes while the program runs and as they
+// were after, its title, its keys, its size.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "toolkit/tui/curses.h"
+#include "toolkit/tui/input.h"
+#include "toolkit/tui/terminal_title.h"
+
+namespace tk::tui {
+
+class TTerminal {
+ public:
+  // Takes over the terminal that In and Out are open on (TERM says which kind); raises
+  // Exception when they are no terminal. The locale must be set already.
+  TTerminal(FILE* In, FILE* Out);
+  // As Restore.
+  ~TTerminal();
+  TTerminal(const TTerminal&) = delete;
+  TTerminal& operator=(const TTerminal&) = delete;
+
+  // Leaves the terminal as it was: mouse and focus reports off, the title back, the cursor
+  // shown, the screen the shell had. Safe to call more than once, and from a terminate handler.
+  void Restore();
+  // Ctrl+Z: leaves the terminal as it was, stops the process, and takes the terminal again when
+  // the shell continues it (`fg`).
+  void Suspend();
+  // Draws everything afresh on the next update (Ctrl+L, after a stop).
+  void Repaint();
+  // Takes the size the terminal has now.
+  void Resize();
+
+  int InputFd() const { return fileno(FIn); }
+  WINDOW* Window() const { return stdscr; }
+  // Every input that waits, decoded. Ended tells that the terminal went away (end of input).
+  std::vector<TInput> Read(bool& Ended);
+  void ForgetEscape() { FDecoder.ForgetEscape(); }
+
+  void SetTitle(const std::string& Title);
+  void Bell();
+  // Sends what was drawn.
+  void Update();
+
+ private:
+  // The modes that ncurses does not keep: focus reports, the mouse, the title.
+  void Enter();
+  void Leave();
+  void Send(const std::string& Bytes);
+
+  FILE* FIn;
+  FILE* FOut;
+  SCREEN* FScreen = nullptr;
+  TTitleCodes FTitle;
+  std::string FTitleText;
+  bool FFocusReports = false;
+  bool FActive = false;
+  TKeyDecoder FDecoder;
+};
+
+}  // namespace tk::tui

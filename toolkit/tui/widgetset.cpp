@@ -1,0 +1,215 @@
+#include "toolkit/tui/widgetset.h"
+
+#include <langinfo.h>
+
+#include <QCoreApplication>
+#include <clocale>
+#include <csignal>
+#include <deque>
+#include <exception>
+#include <string_view>
+
+#include "toolkit/net/event_loop.h"
+#include "toolkit/tui/bar_widgets.h"
+#include "toolkit/tui/caption_widgets.h"
+#include "toolkit/tui/edit_widget.h"
+#include "toolkit/tui/error_box.h"
+#include "toolkit/tui/form_widget.h"
+#include "toolkit/tui/memo_widget.h"
+#include "toolkit/tui/page_widgets.h"
+#include "toolkit/tui/screen.h"
+#include "toolkit/tui/signal_pipe.h"
+#include "toolkit/tui/terminal.h"
+
+namespace tk::tui {
+namespace {
+
+class TMenuItemPeer : public ws::MenuItemPeer {
+ public:
+  void SetCaption(const std::string&) override { Invalidate(); }
+  void SetChecked(bool) override { Invalidate(); }
+  void SetEnabled(bool) override { Invalidate(); }
+  void Add(ws::MenuItemPeer*) override { Invalidate(); }
+  void Remove(ws::MenuItemPeer*) override { Invalidate(); }
+};
+
+class TMainMenuPeer : public ws::MainMenuPeer {};
+
+class TWidgetSet;
+// The one widget set: the terminate handler and a leaving Esc must find the terminal.
+TWidgetSet* gWidgetSet = nullptr;
+std::terminate_handler gPreviousTerminate = nullptr;
+
+class TWidgetSet : public ws::WidgetSet {
+ public:
+  TWidgetSet(int& argc, char** argv, FILE* In, FILE* Out)
+      : FApp(QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv)),
+        FSignals({SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}),
+        FTerminal(In, Out),
+        FInputWatch(FTerminal.InputFd(), [this] { OnInput(); }),
+        FSignalWatch(FSignals.ReadFd(), [this] { OnSignals(); }),
+        FIdle([this] { Idle(); }) {
+    gWidgetSet = this;
+    gPreviousTerminate = std::set_terminate(&OnTerminate);
+    EscapeUsed = [] {
+      if (gWidgetSet) gWidgetSet->FTerminal.ForgetEscape();
+    };
+    TScreen& screen = Screen();
+    screen.OnSuspend = [this] { FTerminal.Suspend(); };
+    screen.OnRepaint = [this] { FTerminal.Repaint(); };
+    screen.OnResize = [this] { FTerminal.Resize(); };
+    screen.OnBell = [this] { FTerminal.Bell(); };
+    screen.Invalidate();
+  }
+
+  ~TWidgetSet() override {
+    TScreen& screen = Screen();
+    screen.OnSuspend = screen.OnRepaint = screen.OnResize = screen.OnBell = nullptr;
+    EscapeUsed = nullptr;
+    std::set_terminate(gPreviousTerminate);
+    gWidgetSet = nullptr;
+    FTerminal.Restore();
+  }
+
+  TFace Face() const override { return TFace::Terminal; }
+
+  std::unique_ptr<ws::FormPeer> CreateForm(TForm* Form) override {
+    return std::make_unique<TFormWidget>(Form);
+  }
+  std::unique_ptr<ws::MemoPeer> CreateMemo(TMemo* Memo) override {
+    return std::make_unique<TMemoWidget>(Memo);
+  }
+  std::unique_ptr<ws::EditPeer> CreateEdit(TEdit* Edit) override {
+    return std::make_unique<TEditWidget>(Edit);
+  }
+  std::unique_ptr<ws::ButtonPeer> CreateButton(TButton* Button) override {
+    return std::make_unique<TButtonWidget>(Button);
+  }
+  std::unique_ptr<ws::CheckBoxPeer> CreateCheckBox(TCheckBox* Box) override {
+    return std::make_unique<TCheckBoxWidget>(Box);
+  }
+  std::unique_ptr<ws::LabelPeer> CreateLabel(TLabel* Label) override {
+    return std::make_unique<TLabelWidget>(Label);
+  }
+  std::unique_ptr<ws::BevelPeer> CreateBevel(TBevel* Bevel) override {
+    return std::make_unique<TBevelWidget>(Bevel);
+  }
+  std::unique_ptr<ws::StatusBarPeer> CreateStatusBar(TStatusBar* Bar) override {
+    return std::make_unique<TStatusBarWidget>(Bar);
+  }
+  std::unique_ptr<ws::PageControlPeer> CreatePageControl(TPageControl* Pages) override {
+    return std::make_unique<TPageControlWidget>(Pages);
+  }
+  std::unique_ptr<ws::TabSheetPeer> CreateTabSheet(TTabSheet* Sheet) override {
+    return std::make_unique<TTabSheetWidget>(Sheet);
+  }
+  std::unique_ptr<ws::MenuItemPeer> CreateMenuItem(TMenuItem*) override {
+    return std::make_unique<TMenuItemPeer>();
+  }
+  std::unique_ptr<ws::MainMenuPeer> CreateMainMenu(TMainMenu*) override {
+    return std::make_unique<TMainMenuPeer>();
+  }
+
+  std::unique_ptr<ws::Loop> CreateLoop(bool Modal) override { return net::CreateQtLoop(Modal); }
+
+  void ShowErrorBox(const std::string& Title, const std::string& Message) override {
+    TErrorBox box(Title, Message);
+    box.Run();
+  }
+
+  void Draw() {
+    TScreen& screen = Screen();
+    screen.SyncActive();
+    if (TForm* main = Application ? Application->MainForm() : nullptr)
+      FTerminal.SetTitle(main->Caption());
+    if (!screen.Dirty()) return;
+    screen.Draw(FTerminal.Window());
+    FTerminal.Update();
+  }
+
+ private:
+  static void OnTerminate() {
+    if (gWidgetSet) gWidgetSet->FTerminal.Restore();
+    if (gPreviousTerminate) gPreviousTerminate();
+    std::abort();
+  }
+
+  void Idle() { Draw(); }
+
+  void OnInput() {
+    bool ended = false;
+    for (const TInput& in : FTerminal.Read(ended)) FPending.push_back(in);
+    // The terminal went away (its window closed): as a hang-up.
+    if (ended && ++FEmptyReads >= 3) {
+      FInputWatch.SetEnabled(false);
+      Screen().CloseAll();
+      return;
+    }
+    if (!ended) FEmptyReads = 0;
+    Dispatch();
+  }
+
+  // Input waits in one queue: a key that opens a modal dialog returns only when the dialog
+  // closes, and the keys that came meanwhile were handled inside, in their order.
+  void Dispatch() {
+    while (!FPending.empty()) {
+      const TInput in = FPending.front();
+      FPending.pop_front();
+      Screen().Input(in);
+    }
+  }
+
+  void OnSignals() {
+    for (const int signal : FSignals.Take()) {
+      switch (signal) {
+        case SIGINT:
+        case SIGTERM:
+        case SIGHUP:
+          Screen().CloseAll();
+          break;
+        case SIGWINCH:
+          FTerminal.Resize();
+          Screen().Invalidate();
+          break;
+        case SIGTSTP:
+          FTerminal.Suspend();
+          Screen().Invalidate();
+          break;
+        case SIGCONT:
+          FTerminal.Repaint();
+          Screen().Invalidate();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  std::unique_ptr<QCoreApplication> FApp;
+  TSignalPipe FSignals;
+  TTerminal FTerminal;
+  net::FdWatch FInputWatch;
+  net::FdWatch FSignalWatch;
+  net::IdleStep FIdle;
+  std::deque<TInput> FPending;
+  int FEmptyReads = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ws::WidgetSet> MakeWidgetSetOn(int& argc, char** argv, FILE* In, FILE* Out) {
+  std::setlocale(LC_ALL, "");
+  // Text is UTF-8 throughout; a session without a locale (LANG unset) still gets its widths.
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::make_unique<TWidgetSet>(argc, argv, In, Out);
+}
+
+std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv) {
+  return MakeWidgetSetOn(argc, argv, stdin, stdout);
+}
+
+void DrawNow() {
+  if (gWidgetSet) gWidgetSet->Draw();
+}
+
+}  // namespace tk::tui
