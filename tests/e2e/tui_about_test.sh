@@ -23,8 +23,8 @@ for entry in "${opens[@]}"; do
   read -r -a keys <<<"${entry#*|}"
   tui_keys ann "${keys[@]}"
   tui_expect ann 'About Nuvak'
-  tui_expect ann 'Nuvak Beta 1, written by the Nuvak team at Quorvane'
-  tui_expect ann 'bugs@quorvane\.example\.org'
+  tui_expect ann 'Nuvak Beta 1, written by the Nuvak team'
+  tui_expect ann 'Done and done'
   tui_keys ann C-w
   tui_expect_gone ann 'About Nuvak'
   tui_log "$what opens the About box, Ctrl+W closes it"

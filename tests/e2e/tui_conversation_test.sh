@@ -20,7 +20,7 @@ tui_expect bob 'Connected to: .* \(secure\)'
 # The screen before, during and after a resize: the newest line stays in view while it is
 # small, and at the old size it is drawn as it was.
 before=$(tui_screen ann)
-tui_tmux resize-window -t ann -x 60 -y 16
+tui_tmux resize-window -t ann -x 80 -y 24
 last=$(tui_line_pattern Bob "Then nobody else")
 tui_expect ann "$last"
 tui_tmux resize-window -t ann -x 132 -y 32

@@ -128,7 +128,8 @@ tui_run() {
 # Starts NUVAK (with ARGS) from NAME's shell; the shell prints the status once it ends. The
 # process id lands in $TUI_TMP/NAME.pid, standard error in $TUI_TMP/NAME.err.
 tui_start_nuvak() {
-  local name=$1 nuvak=$2
+  local name=$1 nuvak
+  nuvak=$(realpath "$2")
   shift 2
   local args="" arg
   for arg in "$@"; do args+=" $(printf '%q' "$arg")"; done
