@@ -16,9 +16,10 @@ out=$root/docs/terminal.png
 # shellcheck source=tests/e2e/tui_driver.sh
 source "$root/tests/e2e/tui_driver.sh"
 
-readonly COLUMNS_EACH=92 ROWS_EACH=26
+readonly COLUMNS_EACH=92 ROWS_EACH=21
 tui_require_tools xterm import convert
 e2e_require_tools
+export E2E_SCREEN=1600x720x24 # room for both terminals side by side
 e2e_start_x
 tui_begin
 tui_hold_conversation "$nuvak" "$COLUMNS_EACH" "$ROWS_EACH"

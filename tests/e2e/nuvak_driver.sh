@@ -79,13 +79,14 @@ e2e_cleanup() {
 
 e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# Starts Xvfb on a display that nobody uses and points DISPLAY at it.
+# Starts Xvfb on a display that nobody uses and points DISPLAY at it; E2E_SCREEN may give
+# another screen than 1280x720x24.
 e2e_start_x() {
   trap e2e_cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/nuvak-e2e.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x720x24}" -nolisten tcp -noreset \
     3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_STARTED+=($!)
   e2e_wait "$E2E_STEP_SECONDS" test -s "$E2E_TMP/display" ||
