@@ -50,9 +50,10 @@ long=$(field Description | awk 'length > 80')
 [[ -z $long ]] || fail "description lines over 80 characters: $long"
 depends=$(field Depends)
 echo "Depends: $depends"
-# Read off the binary, with versions; and the face for the forms' font.
+# Read off the binary, with versions (the terminal face's ncurses among them); and the face for
+# the forms' font.
 for needed in 'libc6 (>=' 'libstdc++6 (>=' 'libqt6widgets6 (>=' 'libqt6network6 (>=' \
-  fonts-freefont-ttf; do
+  'libncursesw6 (>=' fonts-freefont-ttf; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 
