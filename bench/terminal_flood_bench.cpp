@@ -14,48 +14,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "bench/flood_wire.h"
 #include "chat/main.h"
-#include "protocol/old_wire.h"
-#include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/sysutils.h"
 
-using namespace proto;
 using TClock = std::chrono::steady_clock;
 
 namespace {
 
 const std::string Password = "harbor lights";
-
-double ResidentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kib = 0;
-  while (status >> key)
-    if (key == "VmRSS:" && status >> kib) break;
-  return kib / 1024;
-}
-
-// Messages "< flood >: N " + filler, sealed under one key, until Bytes are reached; first the
-// join announcement that an old copy sends as it connects.
-std::string SealedFlood(std::size_t Bytes, std::size_t Filler, std::size_t& Count) {
-  TBlowfish blow(nullptr);
-  blow.SetIVString(std::string(VectorText));
-  blow.SetKeyString(Password);
-  std::string wire, one;
-  blow.EncryptString(JoinAnnouncement("flood"), wire);
-  for (Count = 0; wire.size() < Bytes; ++Count) {
-    blow.EncryptString("< flood >: " + std::to_string(Count) + " " + std::string(Filler, 'f'), one);
-    wire += one;
-  }
-  blow.Wipe();
-  return wire;
-}
 
 // The other end of the terminal: reads everything that the window draws, as an emulator would.
 class TTerminalReader {
@@ -120,7 +92,7 @@ class TFloodRun {
 
   void Begin() {
     TFlood& flood = FFloods[FAt];
-    flood.Wire = SealedFlood(flood.Bytes, flood.Filler, flood.Count);
+    flood.Wire = bench::SealedFlood(Password, flood.Bytes, flood.Filler, flood.Count);
     FLast = "< flood >: " + std::to_string(flood.Count - 1) + " ";
     const uint16_t port = rawpeer::FreePort();
     FForm->ServerSocket->SetPort(port);
@@ -145,7 +117,7 @@ class TFloodRun {
     FPeer.Close();
     flood.Wire.clear();
     flood.Wire.shrink_to_fit();
-    flood.ResidentMiB = ResidentMiB();
+    flood.ResidentMiB = bench::ResidentMiB();
     FRunning = false;
     if (++FAt == FCount) {
       FTick->SetEnabled(false);
@@ -192,7 +164,7 @@ int main(int argc, char** argv) {
   }
   Application->CreateForm(ChatForm);
   ChatPassword = Password;
-  const double idle = ResidentMiB();
+  const double idle = bench::ResidentMiB();
   TFlood floods[] = {
       {"10 MB of 200-byte lines", 10'000'000, 180, {}},
       {"short lines, 2.75 times the transcript's bound",

@@ -10,9 +10,7 @@ nuvak=${1:?usage: $0 path/to/nuvak}
 # shellcheck source=tests/e2e/tui_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tui_driver.sh"
 
-tui_require_tools
-tui_begin
-tui_require_face "$nuvak"
+tui_prepare "$nuvak"
 
 stale=97
 while [[ -e /tmp/.X11-unix/X$stale || -e /tmp/.X$stale-lock ]]; do stale=$((stale + 1)); done

@@ -9,9 +9,7 @@ nuvak=${1:?usage: $0 path/to/nuvak}
 # shellcheck source=tests/e2e/tui_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/tui_driver.sh"
 
-tui_require_tools
-tui_begin
-tui_require_face "$nuvak"
+tui_prepare "$nuvak"
 tui_open ann 100 30
 tui_start_nuvak ann "$nuvak"
 tui_expect_window ann

@@ -10,9 +10,7 @@ nuvak=${1:?usage: $0 path/to/nuvak}
 # shellcheck source=tests/e2e/tui_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/tui_driver.sh"
 
-tui_require_tools
-tui_begin
-tui_require_face "$nuvak"
+tui_prepare "$nuvak"
 tui_hold_conversation "$nuvak" 132 32
 tui_expect ann 'Connected to: 127\.0\.0\.1 \(secure\)'
 tui_expect bob 'Connected to: .* \(secure\)'

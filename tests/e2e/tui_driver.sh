@@ -141,6 +141,14 @@ tui_start_nuvak() {
 
 tui_pid() { cat "$TUI_TMP/$1.pid"; }
 
+# What every terminal test does first: the tools there, the run's tmux server, and a NUVAK with
+# a terminal face (else exit 77, skipped).
+tui_prepare() {
+  tui_require_tools
+  tui_begin
+  tui_require_face "$1"
+}
+
 # Exits 77 (skipped) when NUVAK has no terminal face built in, so that such a build skips the
 # terminal tests; call after tui_begin.
 tui_require_face() {

@@ -10,9 +10,7 @@ old_peer=${2:?usage: $0 path/to/nuvak path/to/e2e_old_peer}
 # shellcheck source=tests/e2e/tui_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/tui_driver.sh"
 
-tui_require_tools
-tui_begin
-tui_require_face "$nuvak"
+tui_prepare "$nuvak"
 password="older but wiser"
 "$old_peer" "$TUI_TMP/old.port" Oldie "$password" 40 >"$TUI_TMP/old.out" 2>&1 &
 old=$!

@@ -11,9 +11,7 @@ nuvak=${1:?usage: $0 path/to/nuvak}
 # shellcheck source=tests/e2e/tui_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/tui_driver.sh"
 
-tui_require_tools
-tui_begin
-tui_require_face "$nuvak"
+tui_prepare "$nuvak"
 
 # tmux's own view of a pane's modes: each must be back to what a shell has.
 modes='#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_button_flag} #{mouse_standard_flag} #{keypad_flag}'
