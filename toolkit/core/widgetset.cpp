@@ -10,9 +10,11 @@
 namespace tk::ws {
 
 namespace {
+// Never freed by itself: Finalize ends it while the forms can still go first. A program that
+// leaves without Finalize must not take the platform down under its live windows at exit.
 std::unique_ptr<WidgetSet>& InUse() {
-  static std::unique_ptr<WidgetSet> widgetSet;
-  return widgetSet;
+  static auto* widgetSet = new std::unique_ptr<WidgetSet>;
+  return *widgetSet;
 }
 }  // namespace
 

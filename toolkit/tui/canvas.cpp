@@ -102,6 +102,15 @@ void TCanvas::HLine(int X, int Y, int W, attr_t Attr) {
   for (int x = X; x < X + W; ++x) PutLine(x, Y, &h);
 }
 
+void TCanvas::Separator(const TCellRect& Box, int Y, attr_t Attr) {
+  HLine(Box.X + 1, Y, Box.W - 2, Attr);
+  cchar_t left = *WACS_LTEE, right = *WACS_RTEE;
+  left.attr |= Attr;
+  right.attr |= Attr;
+  PutLine(Box.X, Y, &left);
+  PutLine(Box.Right() - 1, Y, &right);
+}
+
 void TCanvas::PlaceCursor(int X, int Y) {
   if (FCursor && FClip.Contains(X, Y)) *FCursor = std::make_pair(X, Y);
 }

@@ -42,6 +42,8 @@ class TCanvas {
   // A box's title, centred in its top border between blanks.
   void Title(const TCellRect& Box, std::u32string_view Title, attr_t Attr);
   void HLine(int X, int Y, int W, attr_t Attr);
+  // A line across a box at row Y, joined to its frame.
+  void Separator(const TCellRect& Box, int Y, attr_t Attr);
 
   // Puts the terminal's cursor there, if that cell is in the clip.
   void PlaceCursor(int X, int Y);

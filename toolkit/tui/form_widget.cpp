@@ -136,6 +136,7 @@ TMemoWidget* TFormWidget::MainMemo() const {
 }
 
 TCellRect TFormWidget::Stretch(const TControl*, const TCellRect& Designed) const {
+  if (FGrower.Empty()) return Designed;
   const int dx = std::max(0, FClient.W - ColumnAt(FClientWidth));
   const int dy = std::max(0, FClient.H - RowAt(FClientHeight));
   int left = Designed.X, top = Designed.Y, right = Designed.Right(), bottom = Designed.Bottom();
@@ -157,11 +158,12 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
     FBox = {0, 0, Cols, Rows};
     FClient = {0, bar, Cols, Rows - bar};
     Canvas.Fill(FBox, A_NORMAL);
-    // The largest control takes what the terminal has beyond the designed size.
+    // The largest memo (a transcript) takes what the terminal has beyond the designed size; a
+    // form without one keeps its designed layout.
     FGrower = {};
     for (int i = 0; i < Form()->ControlCount(); ++i) {
       const TControl* c = Form()->Controls(i);
-      if (!c->Visible()) continue;
+      if (!c->Visible() || !dynamic_cast<TMemoWidget*>(WidgetOf(c))) continue;
       const TCellRect r =
           CellsOf({c->Left(), c->Top(), c->Width(), c->Height()}, FClient.X, FClient.Y);
       if (r.W * r.H > FGrower.W * FGrower.H) FGrower = r;

@@ -55,7 +55,7 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   bool AccessControl(char32_t Letter);
   // The transcript that PageUp and PageDown scroll from anywhere on the form: its largest memo.
   TMemoWidget* MainMemo() const;
-  // The main form's children follow the terminal's size: the largest one grows, what lies
+  // The main form's children follow the terminal's size: its largest memo grows, what lies
   // below or right of it moves along, what spans the form's width widens.
   TCellRect Stretch(const TControl* Child, const TCellRect& Designed) const;
 

@@ -79,7 +79,7 @@ std::optional<TInput> TKeyDecoder::KeyCode(int Code, const MEVENT* Mouse) {
       in.Mouse = TInput::TMouse::WheelUp;
     else if (Mouse->bstate & BUTTON5_PRESSED)
       in.Mouse = TInput::TMouse::WheelDown;
-    else if (Mouse->bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_RELEASED))
+    else if (Mouse->bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))
       in.Mouse = TInput::TMouse::Click;
     else
       return std::nullopt;

@@ -151,7 +151,7 @@ void TMenuBar::Draw(TCanvas& Canvas, int Y, int Cols) {
     const TMenuItem* item = title->Items(i);
     const int y = FDropped.Y + 1 + i;
     if (item->Caption() == "-") {
-      Canvas.HLine(FDropped.X + 1, y, w - 2, A_NORMAL);
+      Canvas.Separator(FDropped, y, A_NORMAL);
       continue;
     }
     const attr_t look = (i == FItem ? A_REVERSE : A_NORMAL) | (item->Enabled() ? 0 : A_DIM);

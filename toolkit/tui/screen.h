@@ -40,7 +40,10 @@ class TScreen {
   TLayer* Top() const { return FLayers.empty() ? nullptr : FLayers.back(); }
   const std::vector<TLayer*>& Layers() const { return FLayers; }
 
-  void Invalidate() { FDirty = true; }
+  void Invalidate() {
+    if (!FDirty && OnDirty) OnDirty();
+    FDirty = true;
+  }
   bool Dirty() const { return FDirty; }
   // Draws every layer onto Window; the cursor shows where the top layer put it, else hides.
   void Draw(WINDOW* Window);
@@ -71,6 +74,7 @@ class TScreen {
   std::function<void()> OnRepaint;  // Ctrl+L: the whole terminal afresh
   std::function<void()> OnResize;   // the terminal changed size
   std::function<void()> OnBell;     // Alert
+  std::function<void()> OnDirty;    // something changed since the last drawing
 
  private:
   std::vector<TLayer*> FLayers;

@@ -3,8 +3,10 @@
 #include <langinfo.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <string_view>
@@ -51,6 +53,9 @@ class TWidgetSet : public ws::WidgetSet {
         FIdle([this] { Idle(); }) {
     gWidgetSet = this;
     gPreviousTerminate = std::set_terminate(&OnTerminate);
+    // A program that ends with exit() frees no widget set: the terminal is put back all the same.
+    static const bool registered = std::atexit(&OnExit) == 0;
+    (void)registered;
     EscapeUsed = [] {
       if (gWidgetSet) gWidgetSet->FTerminal.ForgetEscape();
     };
@@ -59,12 +64,21 @@ class TWidgetSet : public ws::WidgetSet {
     screen.OnRepaint = [this] { FTerminal.Repaint(); };
     screen.OnResize = [this] { FTerminal.Resize(); };
     screen.OnBell = [this] { FTerminal.Bell(); };
+    // The loop is idle between the reads of a peer that floods; while it is not, the screen
+    // still follows a few times a second.
+    FBusyDraw.setSingleShot(true);
+    FBusyDraw.setInterval(kBusyDrawMs);
+    QObject::connect(&FBusyDraw, &QTimer::timeout, [this] { Draw(); });
+    screen.OnDirty = [this] {
+      if (!FBusyDraw.isActive()) FBusyDraw.start();
+    };
     screen.Invalidate();
   }
 
   ~TWidgetSet() override {
     TScreen& screen = Screen();
-    screen.OnSuspend = screen.OnRepaint = screen.OnResize = screen.OnBell = nullptr;
+    screen.OnSuspend = screen.OnRepaint = screen.OnResize = screen.OnBell = screen.OnDirty =
+        nullptr;
     EscapeUsed = nullptr;
     std::set_terminate(gPreviousTerminate);
     gWidgetSet = nullptr;
@@ -128,6 +142,10 @@ class TWidgetSet : public ws::WidgetSet {
   }
 
  private:
+  static void OnExit() {
+    if (gWidgetSet) gWidgetSet->FTerminal.Restore();
+  }
+
   static void OnTerminate() {
     if (gWidgetSet) gWidgetSet->FTerminal.Restore();
     if (gPreviousTerminate) gPreviousTerminate();
@@ -193,6 +211,8 @@ class TWidgetSet : public ws::WidgetSet {
   net::IdleStep FIdle;
   std::deque<TInput> FPending;
   int FEmptyReads = 0;
+  static constexpr int kBusyDrawMs = 50;
+  QTimer FBusyDraw;
 };
 
 }  // namespace

@@ -146,6 +146,30 @@ TEST_F(ChatFace, LongLinesWrapAndPageUpPageDownScrollFromTheInputLine) {
   EXPECT_EQ(CursorY(), InputRow());
 }
 
+// The bytes sent to the terminal for one arriving line, once the transcript is full.
+std::size_t BytesForOneLine(const std::string& line) {
+  for (int i = 0; i < LINES * 2; ++i)
+    ChatForm->Memo2->Lines()->Add("filler " + std::to_string(i) + std::string(i % 7 * 5, '.'));
+  Settle();
+  ForgetWritten();
+  ChatForm->Memo2->Lines()->Add(line);
+  Settle();
+  return Written().size();
+}
+
+TEST_F(ChatFace, AnArrivingLineCostsBytesForItselfNotForTheScreen) {
+  const std::size_t small = BytesForOneLine("a short line");
+  ResizeTo(200, 60);
+  const std::size_t large = BytesForOneLine("a short line");
+  // The transcript scrolls up by a line: a few bytes of commands and the line itself, however
+  // large the screen (redrawing 60 rows of 200 would take over 2000 bytes at the least).
+  EXPECT_LT(small, 120u);
+  EXPECT_LT(large, 120u);
+  const std::size_t longer = BytesForOneLine(std::string(150, 'x'));
+  EXPECT_GT(longer, 150u);
+  EXPECT_LT(longer, 300u);
+}
+
 TEST_F(ChatFace, TheWheelScrollsTheTranscript) {
   for (int i = 0; i < 50; ++i) ChatForm->Memo2->Lines()->Add("line " + std::to_string(i));
   Settle();

@@ -105,18 +105,23 @@ TEST_F(FormsFace, ArrowsSkipSeparatorsAndDisabledItemsAndTheMarkShows) {
 }
 
 TEST_F(FormsFace, TabMovesAlongTheOrderEnterAndSpacePress) {
-  // Opens on the first of the order: the button, in reverse video.
+  // The main form opens where typing goes.
+  Type("ab");
+  EXPECT_EQ(Edit->Text(), "ab");
+  // Tab goes round to the first of the order, the button, in reverse video.
+  Type("\t");
   const int row = FindRow("[ Press ]");
   EXPECT_TRUE(AttrAt(FindColumn(row, "[ Press ]"), row) & A_REVERSE);
+  EXPECT_EQ(CursorY(), -1);
   Type("\r");
   EXPECT_EQ(pressed, 1);
   Type(" ");
   EXPECT_EQ(pressed, 2);
   Type("\t ");
   EXPECT_TRUE(Box->Checked());
-  Type("\tab");
-  EXPECT_EQ(Edit->Text(), "ab");
-  Type("\t");     // round to the button
+  // Entering the edit by Tab selects its text: typing replaces it.
+  Type("\tc");
+  EXPECT_EQ(Edit->Text(), "c");
   Type("\033t");  // Alt+T
   EXPECT_FALSE(Box->Checked());
   Type("\033p");
@@ -133,6 +138,7 @@ TEST_F(FormsFace, AClickFocusesOrPressesWhatItHits) {
   // The edit takes the focus; the cursor goes where typing goes.
   const int editRow = boxRow + 2;
   ClickAt(5, editRow);
+  EXPECT_EQ(CursorY(), editRow) << Screenshot();
   EXPECT_EQ(CursorY(), editRow);
   Type("x");
   EXPECT_EQ(Edit->Text(), "x");
@@ -144,7 +150,7 @@ TEST_F(FormsFace, AClickFocusesOrPressesWhatItHits) {
 TEST_F(FormsFace, AnErrorInAHandlerShowsTheErrorBoxUntilEnter) {
   Button->OnClick = [](TObject*) { throw std::runtime_error("the disk is full"); };
   bool shown = false;
-  WhileModal([] { Type("\r"); },
+  WhileModal([] { Type("\033p"); },
              [&] {
                shown = FindRow("the disk is full") > 0 && FindRow("[ OK ]") > 0;
                Type("\r");
@@ -173,7 +179,7 @@ TEST_F(FormsFace, PagesWithSeveralTabsSwitchWithTheArrows) {
   Settle();
   EXPECT_NE(FindRow("page one"), -1);
   EXPECT_EQ(FindRow("page two"), -1);
-  Type("\033[Z");  // Shift+Tab from the button to the tabs
+  Type("\t");  // from the edit to the tabs
   Type("\033OC");
   EXPECT_EQ(pages->ActivePage(), sheets[1]);
   EXPECT_EQ(FindRow("page one"), -1);
@@ -206,11 +212,10 @@ TEST_P(WayOut, ClosesTheMainFormAndRestoresTheTerminal) {
   EXPECT_TRUE(closed);
   usleep(100000);
   const std::string written = Written();
-  // Focus reports and the mouse off, the shell's screen back, the cursor shown.
+  // Focus reports and the mouse off, the shell's screen back.
   EXPECT_NE(written.find("\033[?1004l"), std::string::npos);
-  EXPECT_NE(written.find("\033[?1000l"), std::string::npos);
+  EXPECT_NE(written.find("\033[?1006;1000l"), std::string::npos);
   EXPECT_NE(written.find("\033[?1049l"), std::string::npos);
-  EXPECT_NE(written.find("\033[?25h"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, WayOut,

@@ -77,45 +77,41 @@ void ResizeTo(int Cols, int Rows) {
   Settle();
 }
 
-std::wstring Cells(int Y) {
-  std::wstring out;
-  for (int x = 0; x < COLS; ++x) {
-    cchar_t cell;
-    mvwin_wch(stdscr, Y, x, &cell);
-    wchar_t chars[CCHARW_MAX + 1] = {};
-    attr_t attrs;
-    short pair;
-    getcchar(&cell, chars, &attrs, &pair, nullptr);
-    out += chars[0] ? chars : L" ";
-  }
+namespace {
+
+// What ncurses holds in a cell: its characters and attributes.
+struct Cell {
+  std::wstring chars;
+  attr_t attrs = 0;
+};
+
+Cell CellAt(int X, int Y) {
+  cchar_t cell;
+  mvwin_wch(stdscr, Y, X, &cell);
+  wchar_t chars[CCHARW_MAX + 1] = {};
+  Cell out;
+  short pair;
+  getcchar(&cell, chars, &out.attrs, &pair, nullptr);
+  out.chars = chars;
   return out;
 }
+
+}  // namespace
 
 std::string Row(int Y) {
   std::u32string text;
   for (int x = 0; x < COLS; ++x) {
-    cchar_t cell;
-    mvwin_wch(stdscr, Y, x, &cell);
-    wchar_t chars[CCHARW_MAX + 1] = {};
-    attr_t attrs;
-    short pair;
-    getcchar(&cell, chars, &attrs, &pair, nullptr);
-    for (const wchar_t* c = chars; *c; ++c) text.push_back(static_cast<char32_t>(*c));
+    const Cell cell = CellAt(x, Y);
+    for (wchar_t c : cell.chars) text.push_back(static_cast<char32_t>(c));
     // The cell after a wide character holds its second half.
-    if (chars[0] && wcwidth(chars[0]) == 2) ++x;
+    if (!cell.chars.empty() && wcwidth(cell.chars[0]) == 2) ++x;
   }
   while (!text.empty() && text.back() == U' ') text.pop_back();
   return tk::EncodeUtf8(text);
 }
 
 attr_t AttrAt(int X, int Y) {
-  cchar_t cell;
-  mvwin_wch(stdscr, Y, X, &cell);
-  wchar_t chars[CCHARW_MAX + 1] = {};
-  attr_t attrs = 0;
-  short pair;
-  getcchar(&cell, chars, &attrs, &pair, nullptr);
-  return attrs;
+  return CellAt(X, Y).attrs;
 }
 
 int CursorX() {
@@ -151,8 +147,8 @@ std::string Screenshot() {
   return out;
 }
 
-std::string Written() {
-  // What was written is read on the drain's thread: wait until the terminal holds none of it.
+// What was written is read on the drain's thread: waits until the terminal holds none of it.
+void Drained() {
   for (int i = 0; i < 200; ++i) {
     int n = 0;
     ioctl(gMaster, FIONREAD, &n);
@@ -160,11 +156,16 @@ std::string Written() {
     usleep(1000);
   }
   usleep(20000);
+}
+
+std::string Written() {
+  Drained();
   std::lock_guard<std::mutex> lock(gWrittenLock);
   return gWritten;
 }
 
 void ForgetWritten() {
+  Drained();
   std::lock_guard<std::mutex> lock(gWrittenLock);
   gWritten.clear();
 }

@@ -22,8 +22,6 @@ void ResizeTo(int Cols, int Rows);
 // attributes of a cell, and where the cursor stands (-1 when it is hidden).
 std::string Row(int Y);
 attr_t AttrAt(int X, int Y);
-// The cells of a row as ncurses holds them: wide characters take two.
-std::wstring Cells(int Y);
 int CursorX();
 int CursorY();
 // The row whose text contains Text, or -1; the column where it begins.

@@ -1,0 +1,401 @@
+// The core against a widget set that only records what it is told: what every backend may rely
+// on (the state already set, the layout, the focus order, the transcript's bound, the page that
+// comes forward, the modal run, the error box). Links no platform library at all.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "place.h"
+#include "toolkit/comctrls.h"
+#include "toolkit/core/application_p.h"
+#include "toolkit/core/widgetset.h"
+#include "toolkit/extctrls.h"
+#include "toolkit/forms.h"
+#include "toolkit/guard.h"
+#include "toolkit/menus.h"
+#include "toolkit/stdctrls.h"
+
+namespace {
+
+using tk::ws::TRect;
+
+// Every peer records its calls as text, and the last bounds and tab order it was given.
+struct Record {
+  std::vector<std::string> calls;
+  TRect bounds;
+  std::vector<tk::ws::ControlPeer*> tabOrder;
+  int activePage = -2;
+  bool Called(const std::string& Call) const {
+    for (const auto& c : calls)
+      if (c == Call) return true;
+    return false;
+  }
+};
+
+template <class Base>
+class Peer : public Base, public Record {
+ public:
+  void SetParent(tk::ws::WinControlPeer* P) override { calls.push_back(P ? "placed" : "off"); }
+  void SetBounds(const TRect& B) override { bounds = B; }
+  void SetVisible(bool V) override { calls.push_back(V ? "shown" : "hidden"); }
+  void SetEnabled(bool V) override { calls.push_back(V ? "enabled" : "disabled"); }
+  void SetAccessibleName(const std::string& V) override { calls.push_back("name " + V); }
+  void SetAccessibleDescription(const std::string&) override {}
+};
+
+template <class Base>
+class Holder : public Peer<Base> {
+ public:
+  void SetTabOrder(const std::vector<tk::ws::ControlPeer*>& Order) override {
+    this->tabOrder = Order;
+  }
+};
+
+class FormPeer : public Holder<tk::ws::FormPeer> {
+ public:
+  void SetCaption(const std::string& V) override { calls.push_back("caption " + V); }
+  void SetClientSize(int W, int H) override {
+    calls.push_back("client " + std::to_string(W) + "x" + std::to_string(H));
+  }
+  void SetBorderStyle(TBorderStyle) override {}
+  void SetColor(TColor) override {}
+  void SetFont(const TFont&) override {}
+  void SetMenu(tk::ws::MainMenuPeer* M) override { calls.push_back(M ? "menu" : "no menu"); }
+  void Show(TPosition, int, int) override { calls.push_back("show"); }
+  void Hide() override { calls.push_back("hide"); }
+  void SetModal(bool V) override { calls.push_back(V ? "modal" : "modeless"); }
+  TRect ScreenBounds() const override { return {}; }
+  void Alert() override { calls.push_back("alert"); }
+};
+
+class MemoPeer : public Peer<tk::ws::MemoPeer> {
+ public:
+  void Append(const std::string& Line) override { calls.push_back("append " + Line); }
+  void Dropped(int Count) override { calls.push_back("dropped " + std::to_string(Count)); }
+  void Clear() override { calls.push_back("clear"); }
+  void SetMaxLines(int Count) override { calls.push_back("max " + std::to_string(Count)); }
+  void BeginUpdate() override { calls.push_back("begin"); }
+  void EndUpdate() override { calls.push_back("end"); }
+  void SetReadOnly(bool) override {}
+  void SetScrollBars(TScrollStyle) override {}
+  void SetWordWrap(bool) override {}
+  void SetBorderStyle(TBorderStyle) override {}
+  void SetColor(TColor) override {}
+};
+
+class EditPeer : public Peer<tk::ws::EditPeer> {
+ public:
+  void SetText(const std::string& V) override { calls.push_back("text " + V); }
+  void SetPasswordChar(char) override {}
+};
+
+template <class Base>
+class CaptionPeer : public Peer<Base> {
+ public:
+  void SetCaption(const std::string& V) override { this->calls.push_back("caption " + V); }
+};
+
+class CheckBoxPeer : public CaptionPeer<tk::ws::CheckBoxPeer> {
+ public:
+  void SetChecked(bool V) override { calls.push_back(V ? "checked" : "unchecked"); }
+};
+
+class BevelPeer : public Peer<tk::ws::BevelPeer> {
+ public:
+  void SetShape(TBevelShape) override {}
+};
+
+class StatusBarPeer : public Peer<tk::ws::StatusBarPeer> {
+ public:
+  void SetPanelCount(int) override {}
+  void SetPanel(int, const std::string& Text, int) override { calls.push_back("panel " + Text); }
+};
+
+class PageControlPeer : public Peer<tk::ws::PageControlPeer> {
+ public:
+  void InsertPage(int, tk::ws::TabSheetPeer*, const std::string&, bool) override {}
+  void RemovePage(int) override {}
+  void SetPageCaption(int, const std::string&) override {}
+  void SetPageVisible(int, bool) override {}
+  void SetActivePage(int Index) override { activePage = Index; }
+};
+
+class MenuItemPeer : public tk::ws::MenuItemPeer, public Record {
+ public:
+  void SetCaption(const std::string&) override {}
+  void SetChecked(bool) override {}
+  void SetEnabled(bool) override {}
+  void Add(tk::ws::MenuItemPeer*) override {}
+  void Remove(tk::ws::MenuItemPeer*) override {}
+};
+
+// A loop that runs the test's step, which must end it.
+class Loop : public tk::ws::Loop {
+ public:
+  explicit Loop(std::function<void()>& Step) : FStep(Step) {}
+  void Run() override {
+    if (FStep && !FQuit) FStep();
+    EXPECT_TRUE(FQuit) << "the run would never end";
+  }
+  void Quit() override { FQuit = true; }
+
+ private:
+  std::function<void()>& FStep;
+  bool FQuit = false;
+};
+
+struct Box {
+  std::string title, message;
+};
+
+class RecordingWidgetSet : public tk::ws::WidgetSet {
+ public:
+  TFace Face() const override { return TFace::Terminal; }
+  std::unique_ptr<tk::ws::FormPeer> CreateForm(TForm*) override {
+    return std::make_unique<FormPeer>();
+  }
+  std::unique_ptr<tk::ws::MemoPeer> CreateMemo(TMemo*) override {
+    return std::make_unique<MemoPeer>();
+  }
+  std::unique_ptr<tk::ws::EditPeer> CreateEdit(TEdit*) override {
+    return std::make_unique<EditPeer>();
+  }
+  std::unique_ptr<tk::ws::ButtonPeer> CreateButton(TButton*) override {
+    return std::make_unique<CaptionPeer<tk::ws::ButtonPeer>>();
+  }
+  std::unique_ptr<tk::ws::CheckBoxPeer> CreateCheckBox(TCheckBox*) override {
+    return std::make_unique<CheckBoxPeer>();
+  }
+  std::unique_ptr<tk::ws::LabelPeer> CreateLabel(TLabel*) override {
+    return std::make_unique<CaptionPeer<tk::ws::LabelPeer>>();
+  }
+  std::unique_ptr<tk::ws::BevelPeer> CreateBevel(TBevel*) override {
+    return std::make_unique<BevelPeer>();
+  }
+  std::unique_ptr<tk::ws::StatusBarPeer> CreateStatusBar(TStatusBar*) override {
+    return std::make_unique<StatusBarPeer>();
+  }
+  std::unique_ptr<tk::ws::PageControlPeer> CreatePageControl(TPageControl*) override {
+    return std::make_unique<PageControlPeer>();
+  }
+  std::unique_ptr<tk::ws::TabSheetPeer> CreateTabSheet(TTabSheet*) override {
+    return std::make_unique<Holder<tk::ws::TabSheetPeer>>();
+  }
+  std::unique_ptr<tk::ws::MenuItemPeer> CreateMenuItem(TMenuItem*) override {
+    return std::make_unique<MenuItemPeer>();
+  }
+  std::unique_ptr<tk::ws::MainMenuPeer> CreateMainMenu(TMainMenu*) override {
+    return std::make_unique<tk::ws::MainMenuPeer>();
+  }
+  std::unique_ptr<tk::ws::Loop> CreateLoop(bool Modal) override {
+    loops.push_back(Modal ? "modal" : "main");
+    return std::make_unique<Loop>(step);
+  }
+  void ShowErrorBox(const std::string& Title, const std::string& Message) override {
+    boxes.push_back({Title, Message});
+  }
+
+  std::function<void()> step;  // what happens while a loop runs
+  std::vector<std::string> loops;
+  std::vector<Box> boxes;
+};
+
+Record& Of(const TControl* Control) {
+  return dynamic_cast<Record&>(*tk::ws::PeerOf(Control));
+}
+
+class Core : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto recording = std::make_unique<RecordingWidgetSet>();
+    ws = recording.get();
+    tk::core::StartApplication(TFace::Terminal, std::move(recording));
+    form = new TForm(Application);
+    form->SetClientWidth(400);
+    form->SetClientHeight(300);
+  }
+  void TearDown() override { Application->Finalize(); }
+
+  RecordingWidgetSet* ws = nullptr;
+  TForm* form = nullptr;
+};
+
+TEST_F(Core, TheFaceInUseIsTheOneStarted) {
+  EXPECT_TRUE(Application->Initialized());
+  EXPECT_EQ(Application->Face(), TFace::Terminal);
+  EXPECT_EQ(tk::ws::Current(), ws);
+}
+
+TEST_F(Core, APeerHearsTheStartingStateAndEveryChange) {
+  auto* edit = Place<TEdit>(form, form, 8, 16, 120, 21);
+  EXPECT_TRUE(Of(edit).Called("text "));
+  EXPECT_TRUE(Of(edit).Called("enabled"));
+  EXPECT_TRUE(Of(edit).Called("placed"));
+  EXPECT_TRUE(Of(edit).Called("shown"));
+  EXPECT_EQ(Of(edit).bounds, (TRect{8, 16, 120, 21}));
+  edit->SetText("abc");
+  edit->SetEnabled(false);
+  EXPECT_TRUE(Of(edit).Called("text abc"));
+  EXPECT_TRUE(Of(edit).Called("disabled"));
+  auto* box = Place<TCheckBox>(form, form, 8, 40, 120, 17);
+  EXPECT_TRUE(Of(box).Called("unchecked"));
+  box->SetChecked(true);
+  EXPECT_TRUE(Of(box).Called("checked"));
+  tk::core::CheckBoxToggled(box, false);
+  EXPECT_FALSE(box->Checked());
+}
+
+TEST_F(Core, AlignedControlsFollowTheClientArea) {
+  // As the chat window stacks them: the bar at the bottom, the edit above it, the memo in the
+  // rest.
+  auto* bar = new TStatusBar(form);  // aligned to the bottom by itself
+  bar->SetParent(form);
+  bar->SetHeight(17);
+  auto* edit = Place<TEdit>(form, form, 0, 0, 10, 21);
+  edit->SetAlign(alBottom);
+  auto* memo = Place<TMemo>(form, form, 0, 0, 10, 10);
+  memo->SetAlign(alClient);
+  struct Case {
+    int width, height;
+  };
+  // The designed size, then a terminal's form that follows the terminal's size.
+  for (const Case c : {Case{400, 300}, Case{640, 384}, Case{320, 100}}) {
+    tk::core::Resized(form, c.width, c.height);
+    EXPECT_EQ(form->ClientWidth(), c.width);
+    EXPECT_EQ(Of(bar).bounds, (TRect{0, c.height - 17, c.width, 17}));
+    EXPECT_EQ(Of(edit).bounds, (TRect{0, c.height - 17 - 21, c.width, 21}));
+    EXPECT_EQ(Of(memo).bounds, (TRect{0, 0, c.width, c.height - 38}));
+    EXPECT_EQ(memo->Height(), c.height - 38);
+  }
+}
+
+TEST_F(Core, TheHolderHearsItsFocusOrder) {
+  auto* first = Place<TEdit>(form, form, 0, 0, 10, 10);
+  auto* label = Place<TLabel>(form, form, 0, 0, 10, 10);  // takes no focus
+  auto* second = Place<TButton>(form, form, 0, 0, 10, 10);
+  using Order = std::vector<tk::ws::ControlPeer*>;
+  EXPECT_EQ(Of(form).tabOrder, (Order{tk::ws::PeerOf(first), tk::ws::PeerOf(second)}));
+  second->SetTabOrder(0);
+  EXPECT_EQ(Of(form).tabOrder, (Order{tk::ws::PeerOf(second), tk::ws::PeerOf(first)}));
+  EXPECT_EQ(label->TabOrder(), -1);
+  delete second;
+  EXPECT_EQ(Of(form).tabOrder, (Order{tk::ws::PeerOf(first)}));
+}
+
+TEST_F(Core, TheMemoDropsTheOldestBeyondItsBound) {
+  auto* memo = Place<TMemo>(form, form, 0, 0, 10, 10);
+  memo->SetMaxLines(3);
+  memo->Lines()->BeginUpdate();
+  memo->Lines()->BeginUpdate();
+  for (const char* line : {"a", "b", "c", "d", "e"}) memo->Lines()->Add(line);
+  memo->Lines()->EndUpdate();
+  memo->Lines()->EndUpdate();
+  ASSERT_EQ(memo->Lines()->Count(), 3);
+  EXPECT_EQ(memo->Lines()->Strings(0), "c");
+  // One update however deep the calls nest; the drop follows the line that passed the bound.
+  const std::vector<std::string> expected{"begin",    "append a",  "append b",
+                                          "append c", "append d",  "dropped 1",
+                                          "append e", "dropped 1", "end"};
+  const auto& calls = Of(memo).calls;
+  ASSERT_GE(calls.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(expected.size()),
+                                     calls.end()),
+            expected);
+  memo->SetMaxLines(1);
+  EXPECT_TRUE(Of(memo).Called("dropped 2"));
+  EXPECT_EQ(memo->Lines()->Strings(0), "e");
+}
+
+TEST_F(Core, TheNextTabThatCanBeChosenComesForward) {
+  auto* pages = Place<TPageControl>(form, form, 0, 0, 200, 200);
+  std::vector<TTabSheet*> sheets;
+  for (int i = 0; i < 3; ++i) {
+    sheets.push_back(new TTabSheet(form));
+    sheets.back()->SetPageControl(pages);
+  }
+  EXPECT_EQ(pages->ActivePage(), sheets[0]);
+  struct Case {
+    int shown;
+    std::vector<int> hidden;  // in this order
+    int comesForward;
+  };
+  const Case cases[] = {
+      {0, {0}, 1}, {1, {1}, 2}, {2, {2}, 1}, {1, {0}, 1}, {1, {2, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    for (TTabSheet* s : sheets) s->SetTabVisible(true);
+    pages->SetActivePage(sheets[static_cast<size_t>(c.shown)]);
+    for (int hidden : c.hidden) sheets[static_cast<size_t>(hidden)]->SetTabVisible(false);
+    EXPECT_EQ(pages->ActivePage(), sheets[static_cast<size_t>(c.comesForward)]);
+    EXPECT_EQ(Of(pages).activePage, c.comesForward);
+  }
+  for (TTabSheet* s : sheets) s->SetTabVisible(true);
+  tk::core::PageChosen(pages, 2);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
+  delete sheets[2];
+  EXPECT_EQ(pages->ActivePage(), sheets[1]);
+  EXPECT_EQ(pages->PageCount(), 2);
+}
+
+TEST_F(Core, AModalRunEndsWhenItsFormIsClosed) {
+  auto* dialog = new TForm(Application);
+  bool wasModal = false;
+  ws->step = [&] {
+    wasModal = Of(dialog).Called("modal") && dialog->Visible();
+    tk::core::FormCloseAsked(dialog);
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_TRUE(wasModal);
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_EQ(Of(dialog).calls.back(), "modeless");
+  EXPECT_EQ(ws->loops, (std::vector<std::string>{"modal"}));
+}
+
+TEST_F(Core, TheErrorBoxIsTheFacesOwn) {
+  Application->SetTitle("Nuvak");
+  tk::Guarded([] { throw std::runtime_error("it broke"); });
+  ASSERT_EQ(ws->boxes.size(), 1u);
+  EXPECT_EQ(ws->boxes[0].title, "Nuvak");
+  EXPECT_EQ(ws->boxes[0].message, "it broke");
+}
+
+TEST_F(Core, EditsReportTypingAndKeys) {
+  auto* edit = Place<TEdit>(form, form, 0, 0, 10, 10);
+  edit->SetText("\xE9");  // Windows-1252 bytes
+  EXPECT_EQ(edit->Text(), "\xE9") << "untouched, the bytes as given";
+  tk::core::EditTextEdited(edit, "typed");
+  EXPECT_EQ(edit->Text(), "typed");
+  TKey seen = 0;
+  edit->OnKeyDown = [&](TObject*, TKey& Key, TShiftState) {
+    seen = Key;
+    if (Key == VK_RETURN) Key = 0;
+  };
+  EXPECT_TRUE(tk::core::EditKeyDown(edit, VK_RETURN, 0)) << "the handler took the key";
+  EXPECT_EQ(seen, VK_RETURN);
+  EXPECT_FALSE(tk::core::EditKeyDown(edit, 'A', 0));
+  edit->OnKeyDown = [](TObject* Sender, TKey&, TShiftState) { delete Sender; };
+  EXPECT_TRUE(tk::core::EditKeyDown(edit, 'A', 0)) << "a freed edit takes no key";
+}
+
+TEST_F(Core, AFormLetsGoOfAMenuThatIsFreed) {
+  auto* menu = new TMainMenu(form);
+  form->SetMenu(menu);
+  EXPECT_TRUE(Of(form).Called("menu"));
+  delete menu;
+  EXPECT_EQ(form->Menu(), nullptr);
+  EXPECT_EQ(Of(form).calls.back(), "no menu");
+}
+
+TEST_F(Core, AlertAsksOnlyWhileTheFormIsNotActive) {
+  tk::core::FormActivated(form);
+  form->Alert();
+  EXPECT_FALSE(Of(form).Called("alert"));
+  tk::core::FormDeactivated(form);
+  form->Alert();
+  EXPECT_TRUE(Of(form).Called("alert"));
+}
+
+}  // namespace
