@@ -163,4 +163,35 @@ TEST(EncodeCp1252, MatchesTheSystemsCp1252) {
   EXPECT_EQ(tk::EncodeCp1252(""), "");
 }
 
+// What a memo shows of a line: all of a short one; of a long one its first MaxShownChars
+// characters and a count of the rest, as many as DecodeBytes makes of it (an invalid byte is a
+// character of its own, a UTF-8 sequence one).
+TEST(ShownLine, CutsLongLinesAndCountsTheRest) {
+  const std::size_t max = tk::MaxShownChars;
+  const std::string head(max, 'a');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t rest;  // 0: nothing cut
+  } cases[] = {
+      {"short", "abc\tdef", 0},
+      {"exactly the bound", head, 0},
+      {"one more", head + "b", 1},
+      {"multi-byte rest", head + "\xc3\xa9\xe4\xb8\xad", 2},
+      {"invalid bytes count one each", head + "\xff\xc3", 2},
+      {"a cut inside the head's last sequence", std::string(max - 1, 'a') + "\xe4\xb8\xad!", 1},
+  };
+  for (const auto& c : cases) {
+    const std::u32string shown = tk::ShownLine(c.bytes);
+    const std::u32string all = tk::ShowControls(tk::DecodeBytes(c.bytes));
+    if (c.rest == 0) {
+      EXPECT_EQ(shown, all) << c.name;
+      continue;
+    }
+    EXPECT_EQ(shown.substr(0, max), all.substr(0, max)) << c.name;
+    const std::string note = " \u2026 (" + std::to_string(c.rest) + " more characters not shown)";
+    EXPECT_EQ(shown.substr(max), tk::DecodeBytes(note)) << c.name;
+  }
+}
+
 }  // namespace

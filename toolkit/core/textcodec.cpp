@@ -88,21 +88,20 @@ size_t Utf8At(std::string_view s, size_t i, char32_t& value) {
   return len;
 }
 
+// The character at Bytes[i] as DecodeBytes sees it; returns the bytes it takes.
+size_t DecodeAt(std::string_view Bytes, size_t i, char32_t& c) {
+  if (size_t len = Utf8At(Bytes, i, c)) return len;
+  c = FromCp1252(static_cast<uint8_t>(Bytes[i]));
+  return 1;
+}
+
 }  // namespace
 
 std::u32string DecodeBytes(std::string_view Bytes) {
   std::u32string out;
   out.reserve(Bytes.size());
-  for (size_t i = 0; i < Bytes.size();) {
-    char32_t c;
-    if (size_t len = Utf8At(Bytes, i, c)) {
-      out.push_back(c);
-      i += len;
-    } else {
-      out.push_back(FromCp1252(static_cast<uint8_t>(Bytes[i])));
-      ++i;
-    }
-  }
+  char32_t c;
+  for (size_t i = 0; i < Bytes.size(); out.push_back(c)) i += DecodeAt(Bytes, i, c);
   return out;
 }
 
@@ -163,10 +162,21 @@ std::u32string ShowControls(std::u32string_view Text) {
 }
 
 std::u32string ShownLine(std::string_view Bytes) {
-  std::u32string shown = ShowControls(DecodeBytes(Bytes));
-  if (shown.size() <= MaxShownChars) return shown;
-  const std::string rest = std::to_string(shown.size() - MaxShownChars);
-  shown.resize(MaxShownChars);
+  // Only what shows is decoded; the rest is counted. A line of megabytes costs no more than
+  // one pass over its bytes.
+  std::u32string shown;
+  shown.reserve(std::min(Bytes.size(), MaxShownChars));
+  size_t i = 0;
+  char32_t c;
+  while (i < Bytes.size() && shown.size() < MaxShownChars) {
+    i += DecodeAt(Bytes, i, c);
+    shown.push_back(c);
+  }
+  shown = ShowControls(shown);
+  if (i == Bytes.size()) return shown;
+  size_t more = 0;
+  for (; i < Bytes.size(); ++more) i += DecodeAt(Bytes, i, c);
+  const std::string rest = std::to_string(more);
   shown += U" \u2026 (";
   shown.append(rest.begin(), rest.end());
   shown += U" more characters not shown)";

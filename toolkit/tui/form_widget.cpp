@@ -40,11 +40,13 @@ void TFormWidget::SetMenu(ws::MainMenuPeer*) {
 }
 
 void TFormWidget::Show(TPosition, int, int) {
-  const bool shown = std::find(Screen().Layers().begin(), Screen().Layers().end(),
-                               static_cast<TLayer*>(this)) != Screen().Layers().end();
+  const auto& layers = Screen().Layers();
+  // Shown again (new bounds): it keeps its place, under a modal dialog if one is over it.
+  if (std::find(layers.begin(), layers.end(), static_cast<TLayer*>(this)) != layers.end())
+    return Invalidate();
   Screen().Raise(this);
   // A form opens with the focus on the first control of its order that can take it.
-  if (!shown) FFocused = nullptr;
+  FFocused = nullptr;
 }
 
 void TFormWidget::Hide() {

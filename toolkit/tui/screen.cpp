@@ -116,7 +116,8 @@ void TScreen::Input(const TInput& In) {
     case TInput::TKind::Key:
       break;
   }
-  if (In.Shift == ssCtrl) {
+  // Also with Alt: an Esc right before the key may have given it one.
+  if ((In.Shift & ssCtrl) && !(In.Shift & ssShift)) {
     switch (In.Key) {
       case 'Q':
       case 'C':

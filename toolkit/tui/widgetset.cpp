@@ -6,10 +6,14 @@
 #include <QTimer>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/net/event_loop.h"
 #include "toolkit/tui/bar_widgets.h"
@@ -37,6 +41,29 @@ class TMenuItemPeer : public ws::MenuItemPeer {
 
 class TMainMenuPeer : public ws::MainMenuPeer {};
 
+// Qt's warnings go to standard error, which is the terminal being drawn on: they wait until the
+// terminal is back as it was, a bounded number of them.
+std::vector<std::string>& HeldMessages() {
+  static std::vector<std::string> held;
+  return held;
+}
+// Qt may warn from its own threads (name lookups).
+std::mutex gHeldLock;
+QtMessageHandler gPreviousMessages = nullptr;
+
+void HoldMessage(QtMsgType, const QMessageLogContext&, const QString& Message) {
+  constexpr std::size_t kMostHeld = 100;
+  std::lock_guard<std::mutex> lock(gHeldLock);
+  if (HeldMessages().size() < kMostHeld) HeldMessages().push_back(Message.toStdString());
+}
+
+void ReleaseMessages() {
+  qInstallMessageHandler(gPreviousMessages);
+  std::lock_guard<std::mutex> lock(gHeldLock);
+  for (const std::string& message : HeldMessages()) std::fprintf(stderr, "%s\n", message.c_str());
+  HeldMessages().clear();
+}
+
 class TWidgetSet;
 // The one widget set: the terminate handler and a leaving Esc must find the terminal.
 TWidgetSet* gWidgetSet = nullptr;
@@ -52,6 +79,7 @@ class TWidgetSet : public ws::WidgetSet {
         FSignalWatch(FSignals.ReadFd(), [this] { OnSignals(); }),
         FIdle([this] { Idle(); }) {
     gWidgetSet = this;
+    gPreviousMessages = qInstallMessageHandler(&HoldMessage);
     gPreviousTerminate = std::set_terminate(&OnTerminate);
     // A program that ends with exit() frees no widget set: the terminal is put back all the same.
     static const bool registered = std::atexit(&OnExit) == 0;
@@ -83,6 +111,7 @@ class TWidgetSet : public ws::WidgetSet {
     std::set_terminate(gPreviousTerminate);
     gWidgetSet = nullptr;
     FTerminal.Restore();
+    ReleaseMessages();
   }
 
   TFace Face() const override { return TFace::Terminal; }
@@ -143,11 +172,11 @@ class TWidgetSet : public ws::WidgetSet {
 
  private:
   static void OnExit() {
-    if (gWidgetSet) gWidgetSet->FTerminal.Restore();
+    if (gWidgetSet) gWidgetSet->FTerminal.Restore(), ReleaseMessages();
   }
 
   static void OnTerminate() {
-    if (gWidgetSet) gWidgetSet->FTerminal.Restore();
+    if (gWidgetSet) gWidgetSet->FTerminal.Restore(), ReleaseMessages();
     if (gPreviousTerminate) gPreviousTerminate();
     std::abort();
   }

@@ -199,6 +199,8 @@ TEST_P(WayOut, ClosesTheMainFormAndRestoresTheTerminal) {
     if (how == "SIGHUP") std::raise(SIGHUP);
     if (how == "Ctrl+Q") Type("\021");
     if (how == "Ctrl+C") Type("\003");
+    // Esc right before Ctrl+Q, as one write: the Alt it gives changes nothing.
+    if (how == "Esc+Ctrl+Q") Type("\033\021");
   });
   QTimer rescue;
   QObject::connect(&rescue, &QTimer::timeout, [] {
@@ -219,7 +221,8 @@ TEST_P(WayOut, ClosesTheMainFormAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, WayOut,
-                         testing::Values("SIGINT", "SIGTERM", "SIGHUP", "Ctrl+Q", "Ctrl+C"),
+                         testing::Values("SIGINT", "SIGTERM", "SIGHUP", "Ctrl+Q", "Ctrl+C",
+                                         "Esc+Ctrl+Q"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name.erase(std::remove(name.begin(), name.end(), '+'), name.end());
