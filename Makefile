@@ -1,4 +1,5 @@
-# The two everyday commands: `make run` and `make test`. Both install what is missing first.
+# The two everyday commands: `make run` and `make test`. Both install what is missing first:
+# `make run` only what building and running need, `make test` also what the tests need.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -7,15 +8,33 @@ ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 
-.PHONY: all deps configure build test stress run bench format clean test-asan fuzz package
+.PHONY: all deps deps-run deps-test configure configure-run build test stress run bench format \
+	clean test-asan fuzz package
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
+deps: deps-test
 
-configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+deps-run:
+	@scripts/install-deps.sh run
+
+deps-test:
+	@scripts/install-deps.sh test
+
+# With the tests and the benchmarks, whose libraries come with deps-test.
+configure: deps-test
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNUVAK_BUILD_TESTS=ON \
+	  -DNUVAK_BUILD_BENCH=ON >/dev/null
+
+# A first configuration leaves the tests and benchmarks out, so that running needs only what
+# deps-run installs; a build tree that has them keeps them.
+configure-run: deps-run
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) >/dev/null; \
+	else \
+	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNUVAK_BUILD_TESTS=OFF \
+	    -DNUVAK_BUILD_BENCH=OFF >/dev/null; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -27,11 +46,13 @@ test: build
 stress: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -L stress
 
-run: build
+# The window on a desktop; in the terminal where there is none.
+run: configure-run
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak
 	@$(BUILD_DIR)/chat/nuvak
 
 # Every fault stops its test; leaks count as faults, but for Qt's own (scripts/lsan.supp).
-test-asan: deps
+test-asan: deps-test
 	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 	  -DNUVAK_SANITIZE=address,undefined -DNUVAK_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
@@ -42,7 +63,7 @@ test-asan: deps
 	  ctest --output-on-failure --timeout 120 -j $(JOBS) -LE stress
 
 # Each target for FUZZ_TIME seconds on its corpus in $(FUZZ_BUILD_DIR)/fuzz; fails on any finding.
-fuzz: deps
+fuzz: deps-test
 	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DNUVAK_BUILD_FUZZ=ON -DNUVAK_BUILD_TESTS=OFF -DNUVAK_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
@@ -52,13 +73,15 @@ fuzz: deps
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench secure_bench \
 		enter_to_peer_bench flood_bench many_peers_bench frame_memory_bench bare_window \
-		window_start_bench
+		window_start_bench bare_terminal terminal_start_bench terminal_line_bench \
+		terminal_flood_bench
 	@bench/run_all.sh $(BUILD_DIR)
 
-# A Debian package of the program, its desktop entry, its icon and its AppStream data, in
-# $(BUILD_DIR)/; its dependencies are read off the binary.
+# A Debian package of the program, its manual page, its desktop entry, its icon, its AppStream
+# data, its copyright file and changelog, in $(BUILD_DIR)/; its dependencies are read off the
+# binary.
 package: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak manual release_notes
 	@cd $(BUILD_DIR) && cpack -G DEB
 
 format:

@@ -1,18 +1,49 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies that are missing; does nothing when all are there.
+# Installs the Debian packages that are missing; does nothing when all are there.
+#   install-deps.sh run    what building and running nuvak need (`make run`)
+#   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and packaging need
+#                          (`make test`; the default)
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libsodium-dev libunistring-dev
-  qt6-base-dev libgl-dev
-  xvfb xdotool xclip x11-utils fonts-dejavu-core dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+what=${1:-test}
+
+# Building, and running in either face: the compiler and CMake, Qt, libsodium and
+# libunistring, the terminal library, the router's two protocols, the two display libraries
+# that the start-up asks before Qt, and the face the windows' texts were laid out for.
+run_packages=(
+  build-essential cmake pkg-config
+  libsodium-dev libunistring-dev
+  qt6-base-dev libgl-dev qt6-wayland
+  libncurses-dev
+  libnatpmp-dev libminiupnpc-dev
+  libxcb1-dev libwayland-dev
   fonts-freefont-ttf
-  qt6-wayland weston
-  dpkg-dev file desktop-file-utils appstream
-  clang libclang-rt-14-dev libfuzzer-14-dev
 )
+
+# The tests and benchmarks: their libraries and the reference cipher; a private X server and
+# the tools that drive it; the accessibility bus; a Wayland compositor; terminals to run the
+# terminal face in (tmux, and xterm for its picture); the package's checkers; clang and the
+# fuzzing runtime; the router tests' firewall and daemon; formatting.
+test_packages=(
+  clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  xvfb xdotool xclip x11-utils fonts-dejavu-core dbus at-spi2-core python3-pyatspi
+  gir1.2-atspi-2.0
+  weston
+  tmux xterm
+  dpkg-dev file desktop-file-utils appstream lintian man-db
+  clang libclang-rt-14-dev libfuzzer-14-dev
+  nftables miniupnpd-nftables
+)
+
+case $what in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,3 +59,10 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}"
+
+# ---- After installing the test packages ---------------------------------------------------
+# The router tests' set-up goes here (for instance keeping the daemon that miniupnpd-nftables
+# installs from running on this machine: the tests start their own inside a namespace).
+if [[ $what == test ]]; then
+  :
+fi

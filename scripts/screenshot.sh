@@ -27,27 +27,4 @@ for user in bob ann; do
 done
 sleep 0.5 # let both windows repaint
 
-# The two windows, cut from the whole screen and laid on a plain background with a margin
-# (there is no window manager, so nothing else is on the screen).
-margin=16
-declare -A geometry=()
-for user in ann bob; do
-  eval "$(e2e_xdo getwindowgeometry --shell "${E2E_WIN[$user]}")"
-  geometry[$user]="$X $Y $WIDTH $HEIGHT"
-done
-read -r ax ay aw ah <<<"${geometry[ann]}"
-read -r bx by bw bh <<<"${geometry[bob]}"
-left=$((ax < bx ? ax : bx))
-top=$((ay < by ? ay : by))
-right=$((ax + aw > bx + bw ? ax + aw : bx + bw))
-bottom=$((ay + ah > by + bh ? ay + ah : by + bh))
-
-screen=$E2E_TMP/screen.png
-import -window root "$screen"
-convert -size $((right - left + 2 * margin))x$((bottom - top + 2 * margin)) xc:'#5b6e7f' \
-  \( "$screen" -crop "${aw}x${ah}+${ax}+${ay}" +repage \) \
-  -geometry "+$((ax - left + margin))+$((ay - top + margin))" -composite \
-  \( "$screen" -crop "${bw}x${bh}+${bx}+${by}" +repage \) \
-  -geometry "+$((bx - left + margin))+$((by - top + margin))" -composite \
-  -strip -define png:compression-level=9 "$out"
-e2e_log "wrote $out ($(stat -c %s "$out") bytes)"
+e2e_picture_of "$out" ann bob

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Packs the built tree as `make package` does and checks the Debian package: its fields, with
-# dependencies read off the binary, exactly the files a desktop needs, a desktop entry and
-# AppStream data that their own validators accept, and a program that runs from where the
-# package puts it. Exits 77 (skipped) when a packaging tool is missing.
+# Packs the built tree as `make package` does and checks the Debian package: lintian finds no
+# error and no warning in it; its fields, with dependencies read off the binary; exactly the
+# files a desktop needs, a manual page and the copyright and changelog that Debian wants; a
+# desktop entry and AppStream data that their own validators accept, a manual page that man
+# renders without a warning, and a program that runs from where the package puts it. Exits 77
+# (skipped) when a packaging tool or lintian is missing.
 # Usage: package_test.sh path/to/build
 set -uo pipefail
 
 build=${1:?usage: $0 path/to/build}
 missing=()
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian man lexgrog; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]} > 0)); then
@@ -31,22 +33,36 @@ debs=("$tmp"/out/*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
+# Lintian's errors (E:) and warnings (W:); its notes for information (I:) are allowed.
+lintian --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1
+grep -E '^[EW]: ' "$tmp/lintian.log" && fail "lintian finds errors or warnings"
+notes=$(grep -E '^[A-Z]: ' "$tmp/lintian.log")
+[[ -n $notes ]] && echo "lintian says: $notes"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == nuvak ]] || fail "Package is '$(field Package)'"
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] ||
   fail "Architecture is '$(field Architecture)'"
-[[ -n $(field Version) ]] || fail "no Version"
+[[ $(field Version) == "$(awk '/^project\(/ { for (i = 1; i < NF; i++) if ($i == "VERSION") print $(i + 1) }' \
+  "$(dirname "${BASH_SOURCE[0]}")/../../CMakeLists.txt")" ]] || fail "Version is '$(field Version)'"
+# Debian shows the description at 80 columns.
+long=$(field Description | awk 'length > 80')
+[[ -z $long ]] || fail "description lines over 80 characters: $long"
 depends=$(field Depends)
 echo "Depends: $depends"
-# Read off the binary, with versions; and the face for the forms' font.
+# Read off the binary, with versions (the terminal face's ncurses among them); and the face for
+# the forms' font.
 for needed in 'libc6 (>=' 'libstdc++6 (>=' 'libqt6widgets6 (>=' 'libqt6network6 (>=' \
-  fonts-freefont-ttf; do
+  'libncursesw6 (>=' fonts-freefont-ttf; do
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 
 # Exactly these files, and directories for them.
 expected=$'./usr/bin/nuvak\n./usr/share/applications/nuvak.desktop
+./usr/share/doc/nuvak/changelog.gz
+./usr/share/doc/nuvak/copyright
 ./usr/share/icons/hicolor/scalable/apps/nuvak.svg
+./usr/share/man/man1/nuvak.1.gz
 ./usr/share/metainfo/org.example.quorvane.nuvak.metainfo.xml'
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [[ $files == "$expected" ]] || fail "the package holds
@@ -57,6 +73,21 @@ $expected"
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 [[ -x $root/usr/bin/nuvak ]] || fail "nuvak is not executable"
+# Every library the binary needs comes from a package that Depends names (dpkg-shlibdeps).
+for soname in $(objdump -p "$root/usr/bin/nuvak" | awk '$1 == "NEEDED" { print $2 }'); do
+  owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
+  [[ -n $owner ]] || continue
+  [[ $depends == *"$owner"* ]] || fail "nuvak needs $soname of $owner, which Depends lacks"
+done
+# The manual page: man renders it without a warning, and its NAME line is found for whatis.
+page=$root/usr/share/man/man1/nuvak.1.gz
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "man warns about the manual page: $warnings"
+lexgrog "$page" | grep -q 'nuvak - encrypted conversation' || fail "lexgrog finds no NAME line"
+for section in OPTIONS 'KEYS OF THE TERMINAL FACE' 'HOLDING A CONVERSATION' SECURITY; do
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^$section" ||
+    fail "the manual page has no section $section"
+done
 desktop-file-validate "$root/usr/share/applications/nuvak.desktop" ||
   fail "desktop-file-validate rejects the desktop entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.quorvane.nuvak.metainfo.xml" ||
@@ -65,7 +96,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.quorvane.nu
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the installed tree"
 
 # The packed program is the real one: it runs, and without a desktop says so.
-env -i PATH="$PATH" "$root/usr/bin/nuvak" >"$tmp/run.out" 2>&1
+env -i PATH="$PATH" "$root/usr/bin/nuvak" </dev/null >"$tmp/run.out" 2>&1
 status=$?
 [[ $status -eq 1 ]] && grep -q 'graphical desktop' "$tmp/run.out" ||
   fail "the packed nuvak without a desktop: status $status: $(cat "$tmp/run.out")"

@@ -79,13 +79,14 @@ e2e_cleanup() {
 
 e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# Starts Xvfb on a display that nobody uses and points DISPLAY at it.
+# Starts Xvfb on a display that nobody uses and points DISPLAY at it; E2E_SCREEN may give
+# another screen than 1280x720x24.
 e2e_start_x() {
   trap e2e_cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/nuvak-e2e.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x720x24}" -nolisten tcp -noreset \
     3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_STARTED+=($!)
   e2e_wait "$E2E_STEP_SECONDS" test -s "$E2E_TMP/display" ||
@@ -337,4 +338,31 @@ $E2E_LAST_SEEN"
     e2e_expect_transcript ann "$opening_ann$chat"
     e2e_expect_transcript bob "$opening_bob$chat"
   done
+}
+
+# Writes a picture of the windows of users A and B to OUT (PNG): both cut from the whole screen
+# and laid on a plain background with a margin, where they stand (there is no window manager,
+# so nothing else is on the screen). Needs ImageMagick (import, convert).
+e2e_picture_of() {
+  local out=$1 a=$2 b=$3 margin=16 user X Y WIDTH HEIGHT
+  local -A geometry=()
+  for user in "$a" "$b"; do
+    eval "$(e2e_xdo getwindowgeometry --shell "${E2E_WIN[$user]}")"
+    geometry[$user]="$X $Y $WIDTH $HEIGHT"
+  done
+  local ax ay aw ah bx by bw bh
+  read -r ax ay aw ah <<<"${geometry[$a]}"
+  read -r bx by bw bh <<<"${geometry[$b]}"
+  local left=$((ax < bx ? ax : bx)) top=$((ay < by ? ay : by))
+  local right=$((ax + aw > bx + bw ? ax + aw : bx + bw))
+  local bottom=$((ay + ah > by + bh ? ay + ah : by + bh))
+  local screen=$E2E_TMP/screen.png
+  import -window root "$screen"
+  convert -size $((right - left + 2 * margin))x$((bottom - top + 2 * margin)) xc:'#5b6e7f' \
+    \( "$screen" -crop "${aw}x${ah}+${ax}+${ay}" +repage \) \
+    -geometry "+$((ax - left + margin))+$((ay - top + margin))" -composite \
+    \( "$screen" -crop "${bw}x${bh}+${bx}+${by}" +repage \) \
+    -geometry "+$((bx - left + margin))+$((by - top + margin))" -composite \
+    -strip -define png:compression-level=9 "$out"
+  e2e_log "wrote $out ($(stat -c %s "$out") bytes)"
 }
