@@ -202,6 +202,7 @@ std::optional<TResult> TSession::MaintainNatPmp(TSeconds Now) {
   if (mapped.Code != 0 || mapped.ExternalPort == 0) {
     // Not now; the lease may still run for a while, and the router may come back.
     FHeld->RenewAt = Now + FTiming.Retry;
+    FHeld->CheckAt = Now + FTiming.Check;
     return IfChanged(FHeld->ExternalPort, external);
   }
   FHeld->RenewAt = Now + RenewalDelay(mapped.Lifetime);
@@ -228,6 +229,7 @@ std::optional<TResult> TSession::MaintainUpnp(TSeconds Now) {
   uint32_t lease = 0;
   if (AddUpnp(FHeld->ExternalPort, granted, lease, FHeld->Local) != 0) {
     FHeld->RenewAt = Now + FTiming.Retry;
+    FHeld->CheckAt = Now + FTiming.Check;
     return std::nullopt;
   }
   FHeld->Lease = lease;
