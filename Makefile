@@ -51,7 +51,8 @@ fuzz: deps
 # Builds only what the benchmarks run, then runs them all (a few minutes).
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench secure_bench \
-		enter_to_peer_bench flood_bench many_peers_bench bare_window window_start_bench
+		enter_to_peer_bench flood_bench many_peers_bench bare_window window_start_bench \
+		router_bench
 	@bench/run_all.sh $(BUILD_DIR)
 
 # A Debian package of the program, its desktop entry, its icon and its AppStream data, in

@@ -14,7 +14,7 @@ failed=()
 run() {
   echo "== $*"
   "$@" | tee "$log" || failed+=("$1")
-  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood)' >>"$summary" || true
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood|router)' >>"$summary" || true
   echo
 }
 
@@ -26,6 +26,7 @@ run "$build/bench/flood_bench"
 run "$build/bench/many_peers_bench"
 run "$build/bench/many_peers_bench" --proven
 run "$here/window_start_bench.sh" "$build" 15
+run "$here/router_bench.sh" "$build"
 
 echo "== summary"
 cat "$summary"

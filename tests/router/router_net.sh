@@ -24,12 +24,16 @@ rn_skip() {
   exit 77
 }
 
-router_net_down() {
+router_daemon_down() {
   if [ -n "$RN_DAEMON_PID" ]; then
     kill "$RN_DAEMON_PID" 2>/dev/null
     wait "$RN_DAEMON_PID" 2>/dev/null
     RN_DAEMON_PID=
   fi
+}
+
+router_net_down() {
+  router_daemon_down
   for ns in "$RN_LAN" "$RN_ROUTER" "$RN_OUT"; do ip netns del "$ns" 2>/dev/null; done
   rm -rf "$RN_DIR"
 }
