@@ -135,3 +135,20 @@ router_forwardings() {
   ip netns exec "$RN_ROUTER" nft list chain inet filter prerouting_miniupnpd 2>/dev/null |
     sed -n 's/.*th dport \([0-9]*\) dnat ip to \([0-9.:]*\).*/\1 \2/p'
 }
+
+# Starts tests/router/fake_gateway.py in the router namespace instead of miniupnpd.
+router_fake_gateway_up() {
+  local mode=$1
+  ip netns exec "$RN_ROUTER" python3 "$(dirname "${BASH_SOURCE[0]}")/fake_gateway.py" \
+    "$RN_ROUTER_IP" "$mode" >"$RN_DIR/fake.log" 2>&1 &
+  RN_DAEMON_PID=$!
+  local tries=0
+  until grep -q ready "$RN_DIR/fake.log" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 50 ] || ! kill -0 "$RN_DAEMON_PID" 2>/dev/null; then
+      cat "$RN_DIR/fake.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}

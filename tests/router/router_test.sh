@@ -3,6 +3,7 @@
 #   both    NAT-PMP and UPnP (NAT-PMP answers first)     natpmp  NAT-PMP only
 #   upnp    UPnP only                                    none    no router daemon at all
 #   taken   both, with the port already forwarded to another computer of the LAN
+#   drip    a gateway whose description never ends   garbage  one whose description is junk
 # Usage: tests/router/router_test.sh CASE ROUTER_WINDOW_TEST_BINARY
 # Exit 77 (skipped) where network namespaces cannot be made.
 set -uo pipefail
@@ -38,6 +39,10 @@ case $case_name in
     # outside secure mode.
     router_daemon_up yes yes no || exit 1
     NVK_EXPECT_HOW=NAT-PMP filter='RouterWindow.APortTaken*'
+    ;;
+  drip | garbage)
+    router_fake_gateway_up "$case_name" || exit 1
+    NVK_EXPECT_HOW= filter='RouterWindow.AHostileRouter*'
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -250,4 +250,20 @@ TEST_F(RouterWindow, APortTakenByAnotherComputerGivesAnotherPort) {
   EXPECT_TRUE(Holds(theirs)) << "the other computer's forwarding stays";
 }
 
+// A gateway that answers the discovery but then stalls, or sends junk: the user still hears
+// within the wait, and the window closes without hanging on it.
+TEST_F(RouterWindow, AHostileRouterStillEndsInANote) {
+  StartListening();
+  const std::string note = RouterNote();
+  EXPECT_TRUE(note == "*** The router did not open port " + std::to_string(port) +
+                          ": no answer within 5 s." ||
+              note.rfind("*** No router opened port " + std::to_string(port) + ":", 0) == 0)
+      << note;
+  Send("still here");
+  EXPECT_EQ(Transcript().back(), "*** Not sent: not connected.") << "the window goes on";
+  delete form;
+  form = nullptr;
+  ChatForm = nullptr;
+}
+
 }  // namespace
