@@ -28,12 +28,15 @@ struct TabControls {
 struct TabLayout {
   int nickLabel, nick, hostLabel, host, portLabel, port, passwordLabel, password, secureOnly,
       routerPort, button;
+  // Where the check boxes begin, and how wide they are.
+  int boxLeft, boxWidth;
 };
 
-constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 232};
+constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 232, 24, 121};
 // The server tab holds one check box more in the same height: its rows stand a little closer,
-// each edit still under the place where the client tab has it.
-constexpr TabLayout kServerLayout{10, 26, 54, 70, 98, 114, 142, 158, 184, 206, 232};
+// each edit still under the place where the client tab has it, and its check boxes begin further
+// left, so that the longer caption shows whole in the dialog's font (154 pixels).
+constexpr TabLayout kServerLayout{10, 26, 54, 70, 98, 114, 142, 158, 184, 206, 232, 12, 156};
 
 TLabel* PlaceLabel(TComponent* owner, TTabSheet* sheet, const char* name, int top,
                    const char* caption) {
@@ -55,12 +58,12 @@ TEdit* PlaceEdit(TComponent* owner, TTabSheet* sheet, const char* name, int top,
   return edit;
 }
 
-TCheckBox* PlaceCheckBox(TComponent* owner, TTabSheet* sheet, const char* name, int top, int width,
-                         const char* caption, bool checked) {
+TCheckBox* PlaceCheckBox(TComponent* owner, TTabSheet* sheet, const char* name, int left, int top,
+                         int width, const char* caption, bool checked) {
   auto* box = new TCheckBox(owner);
   box->SetName(name);
   box->SetParent(sheet);
-  box->SetBounds(24, top, width, 17);
+  box->SetBounds(left, top, width, 17);
   box->SetCaption(caption);
   // Kept while the program runs, unlike the texts.
   box->SetChecked(checked);
@@ -80,10 +83,10 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
   c.passwordLabel = PlaceLabel(owner, sheet, names[6], at.passwordLabel, "Password:");
   c.password = PlaceEdit(owner, sheet, names[7], at.password, "");
   c.password->SetPasswordChar('*');
-  c.secureOnly = PlaceCheckBox(owner, sheet, names[9], at.secureOnly, 121, "Secure peers &only",
-                               ChatSecureOnly);
+  c.secureOnly = PlaceCheckBox(owner, sheet, names[9], at.boxLeft, at.secureOnly, at.boxWidth,
+                               "Secure peers &only", ChatSecureOnly);
   if (c.routerPort) {
-    *c.routerPort = PlaceCheckBox(owner, sheet, names[10], at.routerPort, 145,
+    *c.routerPort = PlaceCheckBox(owner, sheet, names[10], at.boxLeft, at.routerPort, at.boxWidth,
                                   "Open the port on the &router", ChatOpenRouterPort);
   }
   c.button = new TButton(owner);

@@ -1,5 +1,8 @@
 // The worker thread behind TRouterPort: it alone calls the router, one request after another,
 // and hands each outcome to the UI thread through a queued call.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
@@ -56,6 +59,8 @@ void Post(TShared& Shared, unsigned Generation, const router::TResult& Result) {
 }
 
 void Work(std::shared_ptr<TShared> Shared) {
+  // Background work: on a busy machine the UI thread goes first.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   router::TLibNatPmp natpmp(kNatPmpWait);
   router::TMiniUpnp upnp(kDiscoveryWait);
   router::TSystemHost host;
