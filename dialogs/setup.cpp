@@ -34,9 +34,10 @@ struct TabLayout {
 
 constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 232, 24, 121};
 // The server tab holds one check box more in the same height: its rows stand a little closer,
-// each edit still under the place where the client tab has it, and its check boxes begin further
-// left, so that the longer caption shows whole in the dialog's font (154 pixels).
-constexpr TabLayout kServerLayout{10, 26, 54, 70, 98, 114, 142, 158, 184, 206, 232, 12, 156};
+// nick, host and port still over the middle of the client tab's (where a user who knows one tab
+// clicks on the other), and its check boxes begin further left, so that the longer caption shows
+// whole in the dialog's font (154 pixels).
+constexpr TabLayout kServerLayout{14, 30, 58, 74, 104, 120, 145, 161, 186, 205, 232, 12, 156};
 
 TLabel* PlaceLabel(TComponent* owner, TTabSheet* sheet, const char* name, int top,
                    const char* caption) {

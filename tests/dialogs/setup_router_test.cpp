@@ -23,10 +23,13 @@ TEST_F(SetupRouterBox, BelowSecurePeersOnlyOnTheServerTabAndWhole) {
     EXPECT_LE(d.CheckBox3->Top() + d.CheckBox3->Height(), d.Button2->Top());
     EXPECT_LE(d.CheckBox3->Left() + d.CheckBox3->Width(), d.server->Width());
     EXPECT_LE(d.Button2->Top() + d.Button2->Height(), d.server->Height());
-    // The edits stay under the places where the client tab has them.
-    for (auto [server, client] : {std::pair{d.snick, d.nick}, {d.sport, d.port}}) {
-      EXPECT_LE(server->Top(), client->Top());
-      EXPECT_GT(server->Top() + server->Height(), client->Top());
+    // Each edit that is clicked still covers the middle of the client tab's.
+    for (auto [server, client] :
+         {std::pair{d.snick, d.nick}, {d.shost, d.host}, {d.sport, d.port}}) {
+      SCOPED_TRACE(server->Name());
+      const int middle = client->Top() + client->Height() / 2;
+      EXPECT_LE(server->Top(), middle);
+      EXPECT_GT(server->Top() + server->Height(), middle);
     }
   });
 }
