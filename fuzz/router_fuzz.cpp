@@ -101,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             "a parsed address reads back as itself");
   }
 
+  // The filter of discovered devices, on a URL of the input's.
+  if (const auto host = router::DeviceHostOf(in.Bytes(in.Byte() % 96))) {
+    Require(!host->V6 && host->Class != router::TAddressClass::Loopback &&
+                host->Class != router::TAddressClass::Unspecified,
+            "a device is asked only at an address of the network");
+  }
+
   TFuzzNatPmp natpmp(in);
   TFuzzUpnp upnp(in);
   TFuzzHost host(in);

@@ -78,4 +78,34 @@ TEST(RouterAddress, WhatIsNotAnAddressIsNone) {
   }
 }
 
+TEST(RouterAddress, OnlyDevicesAtAnAddressOfTheNetworkAreAsked) {
+  const struct {
+    const char* url;
+    const char* host;  // nullptr: not asked
+  } cases[] = {
+      {"http://192.168.1.1:5000/rootDesc.xml", "192.168.1.1"},
+      {"http://10.77.0.1/desc", "10.77.0.1"},
+      {"http://100.64.0.1:80/", "100.64.0.1"},
+      {"http://127.0.0.1:631/printers", nullptr},
+      {"http://0.0.0.0:80/", nullptr},
+      {"http://224.0.0.1/", nullptr},
+      {"http://router.example:80/desc", nullptr},
+      {"https://192.168.1.1/desc", nullptr},
+      {"http://[::1]:80/", nullptr},
+      {"http://192.168.1.1@127.0.0.1/", nullptr},
+      {"", nullptr},
+      {"http://", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto host = router::DeviceHostOf(c.url);
+    if (c.host) {
+      ASSERT_TRUE(host.has_value());
+      EXPECT_EQ(host->Text, c.host);
+    } else {
+      EXPECT_FALSE(host.has_value());
+    }
+  }
+}
+
 }  // namespace

@@ -94,4 +94,21 @@ std::optional<TAddress> ParseAddress(std::string_view Text) {
   return std::nullopt;
 }
 
+std::optional<TAddress> DeviceHostOf(std::string_view Url) {
+  constexpr std::string_view kScheme = "http://";
+  if (Url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  const std::string_view rest = Url.substr(kScheme.size());
+  const std::string_view host = rest.substr(0, rest.find_first_of(":/"));
+  const std::optional<TAddress> address = ParseAddress(host);
+  if (!address || address->V6) return std::nullopt;
+  switch (address->Class) {
+    case TAddressClass::Loopback:
+    case TAddressClass::Unspecified:
+    case TAddressClass::Reserved:
+      return std::nullopt;
+    default:
+      return address;
+  }
+}
+
 }  // namespace router

@@ -35,6 +35,12 @@ std::optional<TAddress> ParseAddress(std::string_view Text);
 TAddress AddressOfV4(const uint8_t Bytes[4]);
 TAddress AddressOfV6(const uint8_t Bytes[16]);
 
+// The host of a device's description URL ("http://192.168.1.1:5000/rootDesc.xml"), when it is
+// an IPv4 address that a device of the network may have: anyone on the network can answer a
+// discovery, and a URL that names this computer itself (loopback), a host name or no address
+// at all must not make us fetch from there.
+std::optional<TAddress> DeviceHostOf(std::string_view Url);
+
 inline bool IsPublic(const TAddress& A) {
   return A.Class == TAddressClass::Public;
 }

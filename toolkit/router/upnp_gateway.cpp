@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "toolkit/router/address.h"
+
 namespace router {
 
 namespace {
@@ -60,12 +62,27 @@ bool TMiniUpnp::Discover(std::string& Local) {
   UPNPDev* devices = upnpDiscoverDevices(kKinds, static_cast<int>(FWait.count()), nullptr, nullptr,
                                          UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
   if (!devices) return false;
+  // Only devices that stand at an address of the network are asked; the rest go to the list
+  // that is only freed.
+  UPNPDev* kept = nullptr;
+  UPNPDev* dropped = nullptr;
+  while (devices) {
+    UPNPDev* next = devices->pNext;
+    UPNPDev*& list = DeviceHostOf(devices->descURL ? devices->descURL : "") ? kept : dropped;
+    devices->pNext = list;
+    list = devices;
+    devices = next;
+  }
+  freeUPNPDevlist(dropped);
+  if (!kept) return false;
   auto device = std::make_unique<Device>();
   char lan[64] = {};
-  const int found = UPNP_GetValidIGD(devices, &device->urls, &device->data, lan, sizeof lan);
-  freeUPNPDevlist(devices);
-  // 1: connected to the internet; 2: it says it is not, but a mapping may still be taken.
-  if ((found != 1 && found != 2) || !device->urls.controlURL) {
+  const int found = UPNP_GetValidIGD(kept, &device->urls, &device->data, lan, sizeof lan);
+  freeUPNPDevlist(kept);
+  // 1: connected to the internet; 2: it says it is not, but a mapping may still be taken. The
+  // description names where the requests go: that, too, must be a device of the network.
+  if ((found != 1 && found != 2) || !device->urls.controlURL ||
+      !DeviceHostOf(device->urls.controlURL)) {
     if (found != 0) FreeUPNPUrls(&device->urls);
     device->urls = {};
     return false;
@@ -121,7 +138,8 @@ int TMiniUpnp::DeleteTcp(uint16_t External) {
 }
 
 bool TMiniUpnp::PinholesAllowed() {
-  if (!FDevice || !FDevice->urls.controlURL_6FC || !FDevice->data.IPv6FC.servicetype[0])
+  if (!FDevice || !FDevice->urls.controlURL_6FC || !FDevice->data.IPv6FC.servicetype[0] ||
+      !DeviceHostOf(FDevice->urls.controlURL_6FC))
     return false;
   int enabled = 0, allowed = 0;
   return UPNP_GetFirewallStatus(FDevice->urls.controlURL_6FC, FDevice->data.IPv6FC.servicetype,
