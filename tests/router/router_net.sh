@@ -45,6 +45,10 @@ router_net_up() {
     command -v "$tool" >/dev/null || rn_skip "$tool is missing: run scripts/install-deps.sh"
   done
   trap router_net_down EXIT
+  # A run cut short (ctest's timeout, Ctrl+C) still goes through the EXIT trap.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   ip netns add "$RN_LAN" 2>/dev/null || rn_skip "cannot make network namespaces here"
   ip netns add "$RN_ROUTER" && ip netns add "$RN_OUT" || rn_skip "cannot make network namespaces"
   ip link add "l$RN_ID" netns "$RN_LAN" type veth peer name "rl$RN_ID" netns "$RN_ROUTER" ||
