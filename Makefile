@@ -74,7 +74,7 @@ bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench secure_bench \
 		enter_to_peer_bench flood_bench many_peers_bench frame_memory_bench bare_window \
 		window_start_bench bare_terminal terminal_start_bench terminal_line_bench \
-		terminal_flood_bench
+		terminal_flood_bench router_bench
 	@bench/run_all.sh $(BUILD_DIR)
 
 # A Debian package of the program, its manual page, its desktop entry, its icon, its AppStream

@@ -14,7 +14,7 @@ failed=()
 run() {
   echo "== $*"
   "$@" | tee "$log" || failed+=("$1")
-  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood)' >>"$summary" || true
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood|router)' >>"$summary" || true
   echo
 }
 
@@ -31,6 +31,7 @@ run "$here/window_start_bench.sh" "$build" 15
 run "$build/bench/terminal_start_bench" "$build/chat/nuvak" "$build/bench/bare_terminal" 15
 run "$build/bench/terminal_line_bench" "$build/chat/nuvak"
 run "$build/bench/terminal_flood_bench"
+run "$here/router_bench.sh" "$build"
 
 echo "== summary"
 cat "$summary"

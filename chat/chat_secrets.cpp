@@ -6,6 +6,7 @@
 std::string ChatPassword;
 std::string ChatNick;
 bool ChatSecureOnly = false;
+bool ChatOpenRouterPort = true;
 
 void ClearChatSecrets() {
   SecureClear(ChatPassword);

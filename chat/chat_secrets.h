@@ -10,6 +10,8 @@ extern std::string ChatNick;
 
 // Refuse old peers: only the secure channel is spoken. Off at start.
 extern bool ChatSecureOnly;
+// Ask the router to forward the listening port to this computer. On at start.
+extern bool ChatOpenRouterPort;
 
 // Clears both values in a way that the compiler may not drop; the program calls it as it ends.
 void ClearChatSecrets();

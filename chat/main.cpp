@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chat/peer_connection.h"
+#include "chat/router_notes.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
 #include "protocol/old_wire.h"
@@ -123,6 +124,10 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Deadlines->SetEnabled(false);
   Deadlines->OnTimer = [this](TObject*) { CheckDeadlines(); };
 
+  RouterPort = new TRouterPort(this);
+  RouterPort->SetName("RouterPort");
+  RouterPort->OnResult = [this](TObject* S, const router::TResult& R) { RouterPortResult(S, R); };
+
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 }
@@ -130,6 +135,9 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
 TChatForm::~TChatForm() {
   // Closing the window leaves every conversation on purpose: the clean close goes first.
   LeaveAll();
+  // The router's forwarding goes with the window: the router component takes it back before it
+  // is freed with the window's other components, and waits for the router a bounded time.
+  RouterPort->Close();
 }
 
 void TChatForm::BuildMenu() {
@@ -215,16 +223,23 @@ void TChatForm::Listen() {
     Server1->SetChecked(false);
     throw;
   }
+  // Only a port that listens is forwarded.
+  const int32_t port = ServerSocket->Port() & 0xFFFF;
+  if (ChatOpenRouterPort && port != 0) RouterPort->Open(static_cast<uint16_t>(port));
 }
 
 void TChatForm::StopListening() {
   TServerWinSocket* listener = ServerSocket->Socket();
   for (int i = 0; i < listener->ActiveConnections(); ++i) LeaveOn(listener->Connections(i));
   if (ServerSocket->Active()) ServerSocket->SetActive(false);
+  if (RouterPort->Active()) RouterPort->Close();
   FConversation = false;
 }
 
 void TChatForm::Client(TObject* /*Sender*/) {
+  // Choosing to connect ends the invitation to outsiders: the router's forwarding goes back at
+  // once, while the listener stays open for whoever is on this network.
+  if (RouterPort->Active()) RouterPort->Close();
   // Closes the connection, or cancels an attempt still pending: the dialog may change the host.
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
@@ -371,4 +386,8 @@ void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socke
                                   TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
   Say(std::string(proto::ConnectErrorHead) + ClientSocket->Host());
   ErrorCode = 0;
+}
+
+void TChatForm::RouterPortResult(TObject* /*Sender*/, const router::TResult& Result) {
+  for (const std::string& note : RouterNotes(Result)) Say(note);
 }

@@ -12,6 +12,7 @@
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/menus.h"
+#include "toolkit/router.h"
 #include "toolkit/scktcomp.h"
 #include "toolkit/stdctrls.h"
 
@@ -44,6 +45,8 @@ class TChatForm : public TForm {
   TMenuItem* Disconnect2;
   TMenuItem* About1;
   TTimer* Deadlines;
+  // Forwards the listening port on the router while the listener is open, when the user asked.
+  TRouterPort* RouterPort;
 
   void FileListenItemClick(TObject* Sender);
   void Client(TObject* Sender);
@@ -63,6 +66,8 @@ class TChatForm : public TForm {
   void ClientSocketDisconnect(TObject* Sender, TCustomWinSocket* Socket);
   void ClientSocketError(TObject* Sender, TCustomWinSocket* Socket, TErrorEvent ErrorEvent,
                          int& ErrorCode);
+  // What the router did for the listening port: notes in the transcript.
+  void RouterPortResult(TObject* Sender, const router::TResult& Result);
 
   // True once a peer has been accepted, until the user chooses Client: chat lines then go to
   // the listener's first connection, otherwise to the client connection.
@@ -108,9 +113,11 @@ class TChatForm : public TForm {
 
   // Empties the password edits of a setup dialog whose modal run is over.
   static void ForgetPasswords(Tsetupform* Dialog);
-  // Listens on the port set; a listener that cannot start takes the Server check mark off.
+  // Listens on the port set; a listener that cannot start takes the Server check mark off. Once
+  // it listens, the router is asked to forward the port, if the user wants that.
   void Listen();
-  // Closes the listener and every connection it accepted; the conversation is over.
+  // Closes the listener and every connection it accepted, and takes the router's forwarding
+  // back; the conversation is over.
   void StopListening();
 
   // The listener's conversation has begun (its first peer came) and the listener is still open.

@@ -20,7 +20,24 @@ struct TabControls {
   TEdit*& password;
   TCheckBox*& secureOnly;
   TButton*& button;
+  // The server tab's "Open the port on the router", below "Secure peers only"; none on the other.
+  TCheckBox** routerPort = nullptr;
 };
+
+// Where each row of a tab begins.
+struct TabLayout {
+  int nickLabel, nick, hostLabel, host, portLabel, port, passwordLabel, password, secureOnly,
+      routerPort, button;
+  // Where the check boxes begin, and how wide they are.
+  int boxLeft, boxWidth;
+};
+
+constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 232, 24, 121};
+// The server tab holds one check box more in the same height: its rows stand a little closer,
+// nick, host and port still over the middle of the client tab's (where a user who knows one tab
+// clicks on the other), and its check boxes begin further left, so that the longer caption shows
+// whole in the dialog's font (154 pixels).
+constexpr TabLayout kServerLayout{14, 30, 58, 74, 104, 120, 145, 161, 186, 205, 232, 12, 156};
 
 TLabel* PlaceLabel(TComponent* owner, TTabSheet* sheet, const char* name, int top,
                    const char* caption) {
@@ -42,29 +59,41 @@ TEdit* PlaceEdit(TComponent* owner, TTabSheet* sheet, const char* name, int top,
   return edit;
 }
 
-// Both tabs carry the same arrangement; the focus runs host, port, password, button, nick.
-void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[10],
-              const char* buttonCaption, TabControls c) {
-  c.nickLabel = PlaceLabel(owner, sheet, names[0], 16, "Nick:");
-  c.nick = PlaceEdit(owner, sheet, names[1], 32, "");
-  c.hostLabel = PlaceLabel(owner, sheet, names[2], 64, "Host/IP:");
-  c.host = PlaceEdit(owner, sheet, names[3], 80, "localhost");
-  c.portLabel = PlaceLabel(owner, sheet, names[4], 112, "Port:");
-  c.port = PlaceEdit(owner, sheet, names[5], 128, "1212");
-  c.passwordLabel = PlaceLabel(owner, sheet, names[6], 160, "Password:");
-  c.password = PlaceEdit(owner, sheet, names[7], 176, "");
-  c.password->SetPasswordChar('*');
-  c.secureOnly = new TCheckBox(owner);
-  c.secureOnly->SetName(names[9]);
-  c.secureOnly->SetParent(sheet);
-  c.secureOnly->SetBounds(24, 204, 121, 17);
-  c.secureOnly->SetCaption("Secure peers &only");
+TCheckBox* PlaceCheckBox(TComponent* owner, TTabSheet* sheet, const char* name, int left, int top,
+                         int width, const char* caption, bool checked) {
+  auto* box = new TCheckBox(owner);
+  box->SetName(name);
+  box->SetParent(sheet);
+  box->SetBounds(left, top, width, 17);
+  box->SetCaption(caption);
   // Kept while the program runs, unlike the texts.
-  c.secureOnly->SetChecked(ChatSecureOnly);
+  box->SetChecked(checked);
+  return box;
+}
+
+// Both tabs carry the same arrangement; the focus runs host, port, password, the check boxes,
+// button, nick.
+void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
+              const char* buttonCaption, const TabLayout& at, TabControls c) {
+  c.nickLabel = PlaceLabel(owner, sheet, names[0], at.nickLabel, "Nick:");
+  c.nick = PlaceEdit(owner, sheet, names[1], at.nick, "");
+  c.hostLabel = PlaceLabel(owner, sheet, names[2], at.hostLabel, "Host/IP:");
+  c.host = PlaceEdit(owner, sheet, names[3], at.host, "localhost");
+  c.portLabel = PlaceLabel(owner, sheet, names[4], at.portLabel, "Port:");
+  c.port = PlaceEdit(owner, sheet, names[5], at.port, "1212");
+  c.passwordLabel = PlaceLabel(owner, sheet, names[6], at.passwordLabel, "Password:");
+  c.password = PlaceEdit(owner, sheet, names[7], at.password, "");
+  c.password->SetPasswordChar('*');
+  c.secureOnly = PlaceCheckBox(owner, sheet, names[9], at.boxLeft, at.secureOnly, at.boxWidth,
+                               "Secure peers &only", ChatSecureOnly);
+  if (c.routerPort) {
+    *c.routerPort = PlaceCheckBox(owner, sheet, names[10], at.boxLeft, at.routerPort, at.boxWidth,
+                                  "Open the port on the &router", ChatOpenRouterPort);
+  }
   c.button = new TButton(owner);
   c.button->SetName(names[8]);
   c.button->SetParent(sheet);
-  c.button->SetBounds(88, 232, 75, 25);
+  c.button->SetBounds(88, at.button, 75, 25);
   c.button->SetCaption(buttonCaption);
 
   c.nick->SetAccessibleName("Nick");
@@ -72,12 +101,12 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[10],
   c.port->SetAccessibleName("Port");
   c.password->SetAccessibleName("Password");
 
-  c.host->SetTabOrder(0);
-  c.port->SetTabOrder(1);
-  c.password->SetTabOrder(2);
-  c.secureOnly->SetTabOrder(3);
-  c.button->SetTabOrder(4);
-  c.nick->SetTabOrder(5);
+  TControl* const order[] = {
+      c.host,   c.port, c.password, c.secureOnly, c.routerPort ? *c.routerPort : nullptr,
+      c.button, c.nick};
+  int next = 0;
+  for (TControl* control : order)
+    if (control) control->SetTabOrder(next++);
 }
 
 // Replaces a secret so that the old bytes do not linger in freed memory.
@@ -117,15 +146,16 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   client->SetPageControl(PageControl1);
   client->SetAccessibleName("Client");
 
-  static const char* const kServerNames[10] = {"Label7",  "snick",    "Label4", "shost",
-                                               "Label6",  "sport",    "Label5", "spasswd",
-                                               "Button2", "CheckBox2"};
-  static const char* const kClientNames[10] = {"Label8",  "nick",     "Label1", "host",
-                                               "Label2",  "port",     "Label3", "passwd",
-                                               "Button1", "CheckBox1"};
-  PlaceTab(this, server, kServerNames, "&Listen",
-           {Label7, snick, Label4, shost, Label6, sport, Label5, spasswd, CheckBox2, Button2});
-  PlaceTab(this, client, kClientNames, "&Connect!",
+  static const char* const kServerNames[11] = {"Label7",  "snick",     "Label4",   "shost",
+                                               "Label6",  "sport",     "Label5",   "spasswd",
+                                               "Button2", "CheckBox2", "CheckBox3"};
+  static const char* const kClientNames[11] = {"Label8",  "nick",      "Label1", "host",
+                                               "Label2",  "port",      "Label3", "passwd",
+                                               "Button1", "CheckBox1", ""};
+  PlaceTab(this, server, kServerNames, "&Listen", kServerLayout,
+           {Label7, snick, Label4, shost, Label6, sport, Label5, spasswd, CheckBox2, Button2,
+            &CheckBox3});
+  PlaceTab(this, client, kClientNames, "&Connect!", kClientLayout,
            {Label8, nick, Label1, host, Label2, port, Label3, passwd, CheckBox1, Button1});
   shost->SetEnabled(false);  // shown for symmetry, never read
   PageControl1->SetActivePage(client);
@@ -148,6 +178,7 @@ void Tsetupform::Button2Click(TObject* /*Sender*/) {
   AssignSecret(ChatPassword, spasswd->Text());
   ChatNick = snick->Text();
   ChatSecureOnly = CheckBox2->Checked();
+  ChatOpenRouterPort = CheckBox3->Checked();
   Close();
 }
 

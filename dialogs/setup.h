@@ -33,12 +33,14 @@ class Tsetupform : public TForm {
   // "Secure peers only", on each tab below the password.
   TCheckBox* CheckBox1;
   TCheckBox* CheckBox2;
+  // "Open the port on the router", on the server tab below "Secure peers only".
+  TCheckBox* CheckBox3;
 
   // Connect: host, port, password, nick and secure peers only into the client socket and the
   // shared values.
   void Button1Click(TObject* Sender);
-  // Listen: port, password, nick and secure peers only into the listening socket and the shared
-  // values.
+  // Listen: port, password, nick, secure peers only and the router's port into the listening
+  // socket and the shared values.
   void Button2Click(TObject* Sender);
   // Makes a new dialog with both tabs, shows it modally and frees it when the run ends.
   static void showform();

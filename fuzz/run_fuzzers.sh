@@ -10,7 +10,7 @@ seconds=${2:?usage: $0 BUILD_DIR SECONDS}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: not a number of seconds: $seconds" >&2; exit 2; }
 work="$build/fuzz"
 targets=(blowfish_fuzz decode_text_fuzz message_reader_fuzz strtoint_fuzz secure_session_fuzz
-         connection_fuzz)
+         connection_fuzz router_fuzz)
 
 # Seeds are written anew each run, so that they always match the component and the layouts.
 rm -rf "$work/seeds"

@@ -60,9 +60,18 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}"
 
-# ---- After installing the test packages ---------------------------------------------------
-# The router tests' set-up goes here (for instance keeping the daemon that miniupnpd-nftables
-# installs from running on this machine: the tests start their own inside a namespace).
-if [[ $what == test ]]; then
-  :
-fi
+# ---- After install: the router tests' daemon runs only where the tests start it.
+# The tests (tests/router) start miniupnpd themselves, in network namespaces of their own.
+# miniupnpd-nftables brings only the program (the service and its debconf questions are in
+# Debian's separate miniupnpd package, which nothing here installs) and nftables' service is
+# off as Debian installs it; should either service have come with this install, it is stopped
+# and stays off, so that no router daemon serves this machine's own network.
+for unit in miniupnpd nftables; do
+  case " ${missing[*]} " in *" $unit"*) ;; *) continue ;; esac
+  if command -v systemctl >/dev/null && [ -d /run/systemd/system ] &&
+    systemctl list-unit-files "$unit.service" >/dev/null 2>&1; then
+    $sudo systemctl disable --now "$unit.service" >/dev/null 2>&1 || true
+  elif [ -x "/etc/init.d/$unit" ]; then
+    $sudo "/etc/init.d/$unit" stop >/dev/null 2>&1 || true
+  fi
+done

@@ -28,6 +28,8 @@ Tsetupform* SetupDialog(TForm* Dialog, bool ServerTab) {
 }  // namespace
 
 void ChatWindowTest::SetUp() {
+  // The window tests stand on loopback: no router is asked (tests/router asks a router of its own).
+  ChatOpenRouterPort = false;
   Application->CreateForm(ChatForm);
   form = ChatForm;
   form->Show();

@@ -96,11 +96,12 @@ class Peer {
   void Connect(uint16_t Port) {
     if (!TryConnect(Port)) throw std::runtime_error("connect failed");
   }
-  // Connects from the loopback address From to 127.0.0.1 at Port; false when refused.
-  bool TryConnect(uint16_t Port, const char* From = FirstLoopback) {
+  // Connects from the address From to To (127.0.0.1 unless the test stands elsewhere) at Port;
+  // false when refused.
+  bool TryConnect(uint16_t Port, const char* From = FirstLoopback, const char* To = FirstLoopback) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in source = AddressOf(From, 0);
-    sockaddr_in target = Loopback(Port);
+    sockaddr_in target = AddressOf(To, Port);
     if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
         connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
       Close();

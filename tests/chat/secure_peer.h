@@ -28,8 +28,9 @@ class SecurePeer {
     Begin();
     return true;
   }
-  bool Connect(uint16_t Port) {
-    if (!FPeer.TryConnect(Port)) return false;
+  bool Connect(uint16_t Port, const char* From = rawpeer::FirstLoopback,
+               const char* To = rawpeer::FirstLoopback) {
+    if (!FPeer.TryConnect(Port, From, To)) return false;
     Begin();
     return true;
   }

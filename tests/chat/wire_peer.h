@@ -35,9 +35,9 @@ class WirePeer {
     Announce();
     return true;
   }
-  // Connects from the loopback address From to 127.0.0.1 at Port; false when refused.
-  bool Connect(uint16_t Port, const char* From = FirstLoopback) {
-    if (!FPeer.TryConnect(Port, From)) return false;
+  // Connects from the address From to To at Port; false when refused.
+  bool Connect(uint16_t Port, const char* From = FirstLoopback, const char* To = FirstLoopback) {
+    if (!FPeer.TryConnect(Port, From, To)) return false;
     Announce();
     return true;
   }

@@ -81,8 +81,9 @@ TEST_F(AccessibleNames, SetupDialogBothTabs) {
                {"port", "Port"},
                {"passwd", "Password"},
                {"Button1", "Connect!"},
-               {"Label3", "Password:"}},
-              22);
+               {"Label3", "Password:"},
+               {"CheckBox3", "Open the port on the router"}},
+              23);
 }
 
 TEST_F(AccessibleNames, AboutBox) {

@@ -145,7 +145,7 @@ TEST_F(SetupDialog, PasswordEditsShowOneStarPerCharacter) {
   }
 }
 
-TEST_F(SetupDialog, TabKeyWalksHostPortPasswordSecureOnlyButtonNick) {
+TEST_F(SetupDialog, TabKeyWalksHostPortPasswordCheckBoxesButtonNick) {
   for (bool serverTab : {false, true}) {
     SCOPED_TRACE(serverTab ? "server tab" : "client tab");
     auto dialog = NewDialog(serverTab);
@@ -153,7 +153,8 @@ TEST_F(SetupDialog, TabKeyWalksHostPortPasswordSecureOnlyButtonNick) {
       // On the server tab the disabled host is skipped.
       const std::vector<TControl*> order =
           serverTab
-              ? std::vector<TControl*>{d.sport, d.spasswd, d.CheckBox2, d.Button2, d.snick}
+              ? std::vector<TControl*>{d.sport,     d.spasswd, d.CheckBox2,
+                                       d.CheckBox3, d.Button2, d.snick}
               : std::vector<TControl*>{d.host, d.port, d.passwd, d.CheckBox1, d.Button1, d.nick};
       const auto focused = [] {
         TControl* c = tk::FocusedControl();

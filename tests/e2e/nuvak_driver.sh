@@ -11,6 +11,9 @@
 
 # Users by name: the nuvak process of each and its main window.
 declare -gA E2E_PID=()
+# The copies whose "Open the port on the router" is off: the conversations here stay on this
+# machine, and no router of its network is asked. The box keeps its state for the next dialog.
+declare -gA E2E_ROUTER_OFF=()
 declare -gA E2E_WIN=()
 E2E_STARTED=() # every process started here, in starting order
 E2E_TMP=""
@@ -155,6 +158,7 @@ e2e_start_nuvak() {
   local pid=$!
   E2E_STARTED+=("$pid")
   E2E_PID[$name]=$pid
+  unset "E2E_ROUTER_OFF[$name]"
   e2e_wait "$E2E_STEP_SECONDS" e2e_window_shown "$pid" '^Nuvak Beta1' ||
     e2e_fail "the window of $name's nuvak did not show: $(cat "$E2E_TMP/$name.log")"
   E2E_WIN[$name]=$(e2e_find_window "$pid" '^Nuvak Beta1')
@@ -201,6 +205,10 @@ e2e_listen() {
   e2e_retype "$port"
   e2e_xdo key Tab
   e2e_retype "$password"
+  if [[ -z ${E2E_ROUTER_OFF[$name]:-} ]]; then
+    e2e_xdo key alt+r
+    E2E_ROUTER_OFF[$name]=1
+  fi
   e2e_xdo key alt+l
   e2e_wait_dialog_closed "$name" "Server Setup"
   e2e_wait "$E2E_STEP_SECONDS" e2e_port_listens "$port" ||

@@ -1,0 +1,114 @@
+#include "toolkit/router/address.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <cstring>
+
+namespace router {
+
+namespace {
+
+struct TRange {
+  uint32_t Base;
+  int Bits;
+  TAddressClass Class;
+};
+
+constexpr uint32_t V4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  return (uint32_t{a} << 24) | (uint32_t{b} << 16) | (uint32_t{c} << 8) | d;
+}
+
+// The special-purpose blocks; the first that holds the address decides.
+constexpr TRange kV4Ranges[] = {
+    {V4(0, 0, 0, 0), 8, TAddressClass::Unspecified},
+    {V4(10, 0, 0, 0), 8, TAddressClass::Private},
+    {V4(100, 64, 0, 0), 10, TAddressClass::Shared},
+    {V4(127, 0, 0, 0), 8, TAddressClass::Loopback},
+    {V4(169, 254, 0, 0), 16, TAddressClass::LinkLocal},
+    {V4(172, 16, 0, 0), 12, TAddressClass::Private},
+    {V4(192, 0, 0, 0), 24, TAddressClass::Reserved},
+    {V4(192, 0, 2, 0), 24, TAddressClass::Documentation},
+    {V4(192, 168, 0, 0), 16, TAddressClass::Private},
+    {V4(198, 18, 0, 0), 15, TAddressClass::Reserved},
+    {V4(198, 51, 100, 0), 24, TAddressClass::Documentation},
+    {V4(203, 0, 113, 0), 24, TAddressClass::Documentation},
+    {V4(224, 0, 0, 0), 4, TAddressClass::Reserved},
+    {V4(240, 0, 0, 0), 4, TAddressClass::Reserved},
+};
+
+TAddressClass ClassOfV4(uint32_t a) {
+  for (const TRange& r : kV4Ranges) {
+    const uint32_t mask = ~uint32_t{0} << (32 - r.Bits);
+    if ((a & mask) == r.Base) return r.Class;
+  }
+  return TAddressClass::Public;
+}
+
+TAddressClass ClassOfV6(const uint8_t b[16]) {
+  static constexpr uint8_t kZero[16] = {};
+  if (std::memcmp(b, kZero, 15) == 0) {
+    return b[15] == 1 ? TAddressClass::Loopback
+                      : (b[15] == 0 ? TAddressClass::Unspecified : TAddressClass::Reserved);
+  }
+  if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x0d && b[3] == 0xb8)
+    return TAddressClass::Documentation;
+  if ((b[0] & 0xfe) == 0xfc) return TAddressClass::Private;
+  if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return TAddressClass::LinkLocal;
+  // Global unicast is 2000::/3; the rest (multicast, the old site-local, unassigned) is not ours.
+  if ((b[0] & 0xe0) == 0x20) return TAddressClass::Public;
+  return TAddressClass::Reserved;
+}
+
+bool IsMappedV4(const uint8_t b[16]) {
+  static constexpr uint8_t kPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  return std::memcmp(b, kPrefix, 12) == 0;
+}
+
+}  // namespace
+
+TAddress AddressOfV4(const uint8_t Bytes[4]) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, Bytes, text, sizeof text);
+  const uint32_t a = V4(Bytes[0], Bytes[1], Bytes[2], Bytes[3]);
+  return {text, false, ClassOfV4(a)};
+}
+
+TAddress AddressOfV6(const uint8_t Bytes[16]) {
+  if (IsMappedV4(Bytes)) return AddressOfV4(Bytes + 12);
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, Bytes, text, sizeof text);
+  return {text, true, ClassOfV6(Bytes)};
+}
+
+std::optional<TAddress> ParseAddress(std::string_view Text) {
+  // The longest text form of an IPv6 address is 45 characters; inet_pton wants a C string, and a
+  // NUL inside the text would cut it short.
+  std::array<char, INET6_ADDRSTRLEN + 1> buffer{};
+  if (Text.empty() || Text.size() >= buffer.size() || Text.find('\0') != Text.npos)
+    return std::nullopt;
+  std::memcpy(buffer.data(), Text.data(), Text.size());
+  uint8_t bytes[16];
+  if (inet_pton(AF_INET, buffer.data(), bytes) == 1) return AddressOfV4(bytes);
+  if (inet_pton(AF_INET6, buffer.data(), bytes) == 1) return AddressOfV6(bytes);
+  return std::nullopt;
+}
+
+std::optional<TAddress> DeviceHostOf(std::string_view Url) {
+  constexpr std::string_view kScheme = "http://";
+  if (Url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  const std::string_view rest = Url.substr(kScheme.size());
+  const std::string_view host = rest.substr(0, rest.find_first_of(":/"));
+  const std::optional<TAddress> address = ParseAddress(host);
+  if (!address || address->V6) return std::nullopt;
+  switch (address->Class) {
+    case TAddressClass::Loopback:
+    case TAddressClass::Unspecified:
+    case TAddressClass::Reserved:
+      return std::nullopt;
+    default:
+      return address;
+  }
+}
+
+}  // namespace router

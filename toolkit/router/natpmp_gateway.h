@@ -1,0 +1,27 @@
+// NAT-PMP through libnatpmp, and this computer's own addresses. Every call waits a bounded time:
+// a router that speaks NAT-PMP answers within milliseconds.
+#pragma once
+
+#include <chrono>
+
+#include "toolkit/router/gateway.h"
+
+namespace router {
+
+class TLibNatPmp : public TNatPmpGateway {
+ public:
+  explicit TLibNatPmp(std::chrono::milliseconds Wait) : FWait(Wait) {}
+  TNatPmpAnswer PublicAddress() override;
+  TNatPmpAnswer MapTcp(uint16_t Internal, uint16_t External, uint32_t Lifetime) override;
+
+ private:
+  std::chrono::milliseconds FWait;
+};
+
+class TSystemHost : public THost {
+ public:
+  std::string LanAddress() override;
+  std::string GlobalIpv6() override;
+};
+
+}  // namespace router
