@@ -147,15 +147,23 @@ std::string Screenshot() {
   return out;
 }
 
-// What was written is read on the drain's thread: waits until the terminal holds none of it.
+// What was written is read on the drain's thread. The kernel hands what the program wrote on to
+// the master side a little later, and the thread takes it from there: wait until the terminal
+// holds none of it and the thread has taken nothing more for a few rounds in a row.
 void Drained() {
-  for (int i = 0; i < 200; ++i) {
+  std::size_t seen = std::string::npos;
+  for (int round = 0, quiet = 0; round < 500 && quiet < 3; ++round) {
+    usleep(10000);
     int n = 0;
     ioctl(gMaster, FIONREAD, &n);
-    if (n == 0) break;
-    usleep(1000);
+    std::size_t taken = 0;
+    {
+      std::lock_guard<std::mutex> lock(gWrittenLock);
+      taken = gWritten.size();
+    }
+    quiet = n == 0 && taken == seen ? quiet + 1 : 0;
+    seen = taken;
   }
-  usleep(20000);
 }
 
 std::string Written() {
