@@ -203,7 +203,13 @@ tui_fill_server_setup() {
   tui_fill "$name" "$port"
   tui_keys "$name" Tab
   tui_fill "$name" "$password"
-  tui_keys "$name" Tab Tab Tab # the check box, the button, the nick
+  tui_keys "$name" Tab Tab # secure peers only, then the router's box
+  # The tests keep this machine's own router out of it; the box keeps its state between dialogs.
+  if tui_screen_has "$name" '\[x\] Open the port on'; then
+    tui_keys "$name" Space
+    tui_expect "$name" '\[ \] Open the port on'
+  fi
+  tui_keys "$name" Tab Tab # the button, the nick
   tui_fill "$name" "$nick"
   tui_keys "$name" M-l
   tui_expect_gone "$name" 'Server Setup'

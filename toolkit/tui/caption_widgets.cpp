@@ -14,7 +14,7 @@ void TLabelWidget::SetCaption(const std::string& Value) {
   TCaptioned::SetCaption(Value);
   // One row of the designed font's height, as wide as the text's cells.
   const int cells = CellWidth(Clusters(FCaption.Text));
-  core::Resized(Control, cells * kPixelsPerColumn, 13);
+  core::Resized(Control, PixelsOfColumns(cells), 13);
 }
 
 void TLabelWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool) {
@@ -60,6 +60,8 @@ bool TCheckBoxWidget::Key(const TInput& In) {
 void TCheckBoxWidget::Access() {
   auto* box = static_cast<TCheckBox*>(Control);
   core::CheckBoxToggled(box, !box->Checked());
+  // The core only takes note of what the user did; the box's new state is ours to draw.
+  Invalidate();
 }
 
 }  // namespace tk::tui

@@ -43,6 +43,8 @@ void TPageControlWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focu
 
 void TPageControlWidget::Choose(int Index) {
   core::PageChosen(static_cast<TPageControl*>(Control), Index);
+  // As with a check box, the core only takes note: the page that comes forward is ours to draw.
+  Invalidate();
 }
 
 bool TPageControlWidget::Key(const TInput& In) {

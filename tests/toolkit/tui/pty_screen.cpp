@@ -58,7 +58,9 @@ void Settle() {
     quiet = Waiting() == 0 ? quiet + 1 : 0;
     if (Waiting() > 0) usleep(1000);
   }
-  tk::tui::DrawNow();
+  // Drawn only when something asked for it, as the idle step does: a change that forgot to
+  // ask shows here as a stale screen.
+  if (tk::tui::Screen().Dirty()) tk::tui::DrawNow();
 }
 
 void Type(const std::string& Bytes) {
