@@ -10,6 +10,11 @@
 namespace tk::tui {
 namespace {
 
+// The fewest columns the main form's transcript keeps when the terminal is narrower than the
+// window's design: as wide as the widest dialog (the About box), so that a terminal that shows
+// the window shows every dialog it opens.
+constexpr int kNarrowestGrower = 70;
+
 // Calls Fn for every widget on Holder, down into every page.
 template <class Fn>
 void ForEachWidget(const TWinControl* Holder, const Fn& Do) {
@@ -55,7 +60,7 @@ void TFormWidget::Hide() {
 }
 
 ws::TRect TFormWidget::ScreenBounds() const {
-  return {FClient.X * kPixelsPerColumn, FClient.Y * kPixelsPerRow, FClient.W * kPixelsPerColumn,
+  return {PixelsOfColumns(FClient.X), FClient.Y * kPixelsPerRow, PixelsOfColumns(FClient.W),
           FClient.H * kPixelsPerRow};
 }
 
@@ -70,7 +75,13 @@ void TFormWidget::CloseAsked() {
 
 std::pair<int, int> TFormWidget::Needs() const {
   const int cols = ColumnAt(FClientWidth), rows = RowAt(FClientHeight);
-  if (IsMain()) return {cols, rows + (FMenuBar.Menu() ? 1 : 0)};
+  if (IsMain()) {
+    // The transcript gives up columns down to a readable width: the window fits a terminal
+    // narrower than its design.
+    const TCellRect grower = DesignedGrower(0, 0);
+    const int spare = std::max(0, grower.W - kNarrowestGrower);
+    return {cols - spare, rows + (FMenuBar.Menu() ? 1 : 0)};
+  }
   return {cols + 2, rows + 2};
 }
 
@@ -137,9 +148,21 @@ TMemoWidget* TFormWidget::MainMemo() const {
   return best;
 }
 
+TCellRect TFormWidget::DesignedGrower(int OriginX, int OriginY) const {
+  TCellRect grower;
+  for (int i = 0; i < Form()->ControlCount(); ++i) {
+    const TControl* c = Form()->Controls(i);
+    if (!c->Visible() || !dynamic_cast<TMemoWidget*>(WidgetOf(c))) continue;
+    const TCellRect r = CellsOf({c->Left(), c->Top(), c->Width(), c->Height()}, OriginX, OriginY);
+    if (r.W * r.H > grower.W * grower.H) grower = r;
+  }
+  return grower;
+}
+
 TCellRect TFormWidget::Stretch(const TControl*, const TCellRect& Designed) const {
   if (FGrower.Empty()) return Designed;
-  const int dx = std::max(0, FClient.W - ColumnAt(FClientWidth));
+  // Wider than the design, or narrower down to the transcript's narrowest.
+  const int dx = std::max(kNarrowestGrower - FGrower.W, FClient.W - ColumnAt(FClientWidth));
   const int dy = std::max(0, FClient.H - RowAt(FClientHeight));
   int left = Designed.X, top = Designed.Y, right = Designed.Right(), bottom = Designed.Bottom();
   const int formRight = FClient.X + ColumnAt(FClientWidth);
@@ -162,14 +185,7 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
     Canvas.Fill(FBox, A_NORMAL);
     // The largest memo (a transcript) takes what the terminal has beyond the designed size; a
     // form without one keeps its designed layout.
-    FGrower = {};
-    for (int i = 0; i < Form()->ControlCount(); ++i) {
-      const TControl* c = Form()->Controls(i);
-      if (!c->Visible() || !dynamic_cast<TMemoWidget*>(WidgetOf(c))) continue;
-      const TCellRect r =
-          CellsOf({c->Left(), c->Top(), c->Width(), c->Height()}, FClient.X, FClient.Y);
-      if (r.W * r.H > FGrower.W * FGrower.H) FGrower = r;
-    }
+    FGrower = DesignedGrower(FClient.X, FClient.Y);
     DrawChildren(Canvas, Form(), FClient, focused,
                  [this](const TControl* c, const TCellRect& r) { return Stretch(c, r); });
     // Last, so that the menu drops over the controls.

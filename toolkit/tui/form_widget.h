@@ -58,6 +58,9 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   // The main form's children follow the terminal's size: its largest memo grows, what lies
   // below or right of it moves along, what spans the form's width widens.
   TCellRect Stretch(const TControl* Child, const TCellRect& Designed) const;
+  // The main form's largest memo in designed cells, at the client area's origin Origin; empty
+  // when it has none.
+  TCellRect DesignedGrower(int OriginX, int OriginY) const;
 
   TWidget* FFocused = nullptr;
   TMenuBar FMenuBar;

@@ -5,10 +5,11 @@
 
 namespace tk::tui {
 
-// A cell stands for 6 by 16 designed pixels: the forms were drawn for a font whose characters
-// are about 6 pixels wide and whose lines take about 16, so a caption that fits its designed
-// box fits in the same cells.
-inline constexpr int kPixelsPerColumn = 6;
+// A cell stands for 4.5 by 16 designed pixels: the forms were drawn for a proportional font
+// whose captions run at about 4.5 pixels a character, so a caption that fits its designed box
+// fits in the same cells, "[x] " before a check box's caption included. Columns are counted in
+// half pixels to keep the arithmetic whole.
+inline constexpr int kHalfPixelsPerColumn = 9;
 inline constexpr int kPixelsPerRow = 16;
 
 // Rounds to the nearest cell edge, so that controls that touch in the design touch here and
@@ -18,10 +19,14 @@ inline int NearestEdge(int Px, int PixelsPerCell) {
   return twice >= 0 ? twice / unit : -((-twice + unit - 1) / unit);
 }
 inline int ColumnAt(int Px) {
-  return NearestEdge(Px, kPixelsPerColumn);
+  return NearestEdge(2 * Px, kHalfPixelsPerColumn);
 }
 inline int RowAt(int Px) {
   return NearestEdge(Px, kPixelsPerRow);
+}
+// The designed pixels that Columns cells stand for.
+inline int PixelsOfColumns(int Columns) {
+  return (Columns * kHalfPixelsPerColumn + 1) / 2;
 }
 
 struct TCellRect {

@@ -109,13 +109,13 @@ TEST(Cells, DesignedEdgesRoundToTheNearestCell) {
     tk::ws::TRect px;
     tk::tui::TCellRect cells;
   } cases[] = {
-      {{24, 32, 121, 21}, {4, 2, 20, 1}},
-      {{24, 204, 121, 17}, {4, 13, 20, 1}},
-      {{88, 232, 75, 25}, {15, 15, 12, 1}},
-      {{0, 0, 453, 2}, {0, 0, 76, 0}},
+      {{24, 32, 121, 21}, {5, 2, 27, 1}},
+      {{24, 204, 121, 17}, {5, 13, 27, 1}},
+      {{88, 232, 75, 25}, {20, 15, 16, 1}},
+      {{0, 0, 453, 2}, {0, 0, 101, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(tk::tui::CellsOf(c.px, 0, 0), c.cells);
-  EXPECT_EQ(tk::tui::CellsOf({6, 16, 6, 16}, 10, 5), (tk::tui::TCellRect{11, 6, 1, 1}));
+  EXPECT_EQ(tk::tui::CellsOf({9, 16, 9, 16}, 10, 5), (tk::tui::TCellRect{12, 6, 2, 1}));
 }
 
 }  // namespace

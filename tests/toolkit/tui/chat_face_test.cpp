@@ -74,7 +74,7 @@ TEST_F(ChatFace, ATerminalSmallerThanTheFormsSaysSoAndRedrawsWhenItGrows) {
   // One message, however narrow the terminal.
   std::string said;
   for (int y = 0; y < 3 && !Row(y).empty(); ++y) said += (y ? " " : "") + Row(y);
-  EXPECT_EQ(said, "Terminal too small: 40x12; Nuvak needs at least 76x20.");
+  EXPECT_EQ(said, "Terminal too small: 40x12; Nuvak needs at least 70x20.");
   ResizeTo(80, 24);
   EXPECT_EQ(Row(0).substr(0, 14), " Mode  About");
 }
@@ -245,9 +245,9 @@ TEST_F(ChatFace, ServerSetupShowsOnlyItsTabStarsForThePasswordAndADisabledHost) 
   Settle();
   const int title = FindRow(" Server Setup ");
   ASSERT_GT(title, 0);
-  // Centred over the window: 34 by 21 cells in 80 by 24.
+  // Centred over the window: 44 by 21 cells in 80 by 24.
   EXPECT_EQ(title, 1);
-  EXPECT_EQ(FindColumn(title, "\xe2\x94\x8c"), 23);
+  EXPECT_EQ(FindColumn(title, "\xe2\x94\x8c"), 18);
   EXPECT_NE(FindRow("server"), -1);
   EXPECT_EQ(FindRow("client"), -1);
   EXPECT_NE(FindRow("[ ] Secure peers only"), -1);
