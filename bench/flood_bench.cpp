@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/resident_memory.h"
 #include "chat/main.h"
 #include "protocol/old_wire.h"
 #include "protocol/secure_session.h"
@@ -33,14 +34,7 @@ const std::string Password = "harbor lights";
 // One frame at 60 Hz: a window that stops for longer is seen to stutter.
 constexpr double StallGoalMs = 16;
 
-double ResidentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kib = 0;
-  while (status >> key)
-    if (key == "VmRSS:" && status >> kib) break;
-  return kib / 1024;
-}
+using bench::ResidentMiB;
 
 // The lines of a flood: "< flood >: N " + filler, until their wire form reaches Bytes.
 struct TFlood {

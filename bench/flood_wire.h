@@ -1,24 +1,15 @@
 // What the flood benches share: the flood an old copy writes, sealed ahead of time, and the
-// process's resident memory.
+// process's resident memory (bench/resident_memory.h).
 #pragma once
 
-#include <fstream>
 #include <string>
 
+#include "bench/resident_memory.h"
 #include "cipher/Blowfish.h"
 #include "protocol/old_wire.h"
 #include "protocol/texts.h"
 
 namespace bench {
-
-inline double ResidentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kib = 0;
-  while (status >> key)
-    if (key == "VmRSS:" && status >> kib) break;
-  return kib / 1024;
-}
 
 // Messages "< flood >: N " + filler, sealed under Password with one key schedule, until Bytes
 // are reached; first the join announcement that an old copy sends as it connects.

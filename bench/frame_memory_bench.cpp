@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "protocol/secure_session.h"
 
 using namespace proto;
@@ -18,14 +19,7 @@ constexpr int Sessions = 16;
 constexpr std::size_t Promised = std::size_t{4} << 20;
 constexpr double Goal = 1.25;
 
-double ResidentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  double kib = 0;
-  while (status >> key)
-    if (key == "VmRSS:" && status >> kib) break;
-  return kib / 1024;
-}
+using bench::ResidentMiB;
 
 // A responder that has met its initiator.
 std::unique_ptr<TSecureSession> Open() {
