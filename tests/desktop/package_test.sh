@@ -75,9 +75,12 @@ dpkg-deb -x "$deb" "$root"
 [[ -x $root/usr/bin/nuvak ]] || fail "nuvak is not executable"
 # Every library the binary needs comes from a package that Depends names (dpkg-shlibdeps).
 for soname in $(objdump -p "$root/usr/bin/nuvak" | awk '$1 == "NEEDED" { print $2 }'); do
-  owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
-  [[ -n $owner ]] || continue
-  [[ $depends == *"$owner"* ]] || fail "nuvak needs $soname of $owner, which Depends lacks"
+  # A name may have several owners (libc6 and libc6-i386 both ship libm.so.6): one is enough.
+  owners=$(dpkg -S "*/$soname" 2>/dev/null | cut -d: -f1 | sort -u)
+  [[ -n $owners ]] || continue
+  named=0
+  for owner in $owners; do [[ $depends == *"$owner"* ]] && named=1; done
+  ((named)) || fail "nuvak needs $soname of $(echo $owners), which Depends lacks"
 done
 # The manual page: man renders it without a warning, and its NAME line is found for whatis.
 page=$root/usr/share/man/man1/nuvak.1.gz

@@ -1,8 +1,10 @@
 // A form as a top-level QWidget: a fixed-size client area, with the menu bar above it.
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "toolkit/qt/graphics_p.h"
 #include "toolkit/qt/peers_p.h"
@@ -23,18 +25,24 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
     client = new QWidget(widget);
     client->setAutoFillBackground(true);
     FLayout->addWidget(client);
-    OnEvent(widget.data(), QEvent::Close, [this](QEvent*) {
+    FHooks.emplace_back(OnEvent(widget.data(), QEvent::Close, [this](QEvent*) {
       core::FormCloseAsked(FForm);
       return false;  // the window hides itself
-    });
-    OnEvent(widget.data(), QEvent::WindowActivate, [this](QEvent*) {
+    }));
+    FHooks.emplace_back(OnEvent(widget.data(), QEvent::WindowActivate, [this](QEvent*) {
       core::FormActivated(FForm);
       return false;
-    });
-    OnEvent(widget.data(), QEvent::WindowDeactivate, [this](QEvent*) {
+    }));
+    FHooks.emplace_back(OnEvent(widget.data(), QEvent::WindowDeactivate, [this](QEvent*) {
       core::FormDeactivated(FForm);
       return false;
-    });
+    }));
+  }
+
+  // The window goes in the base's destructor, and may report its deactivation as it goes: by
+  // then this part of the peer is gone, so its hooks go first.
+  ~FormPeer() override {
+    for (const QPointer<QObject>& hook : FHooks) delete hook.data();
   }
 
   // A form is always a top-level window, placed by Show.
@@ -121,6 +129,7 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
   }
 
   TForm* FForm;
+  std::vector<QPointer<QObject>> FHooks;  // the window's close and activation hooks
   QVBoxLayout* FLayout;
   QPointer<QMenuBar> FBar;
   Placement FPlaced{poDesigned, 0, 0, 0, 0};

@@ -15,7 +15,10 @@ class TMemoWidget;
 
 class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
  public:
-  explicit TFormWidget(TForm* Form) : TPeer(Form) {}
+  explicit TFormWidget(TForm* Form) : TPeer(Form), FForm(Form) {}
+  // Leaves the screen while it can still say which form it stands for, so that the screen
+  // forgets that form as the active one (the layer's own destructor comes too late for that).
+  ~TFormWidget() override { Screen().Remove(this); }
 
   // ws::FormPeer
   void SetTabOrder(const std::vector<ws::ControlPeer*>&) override { Invalidate(); }
@@ -40,7 +43,8 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   void TakeKey(const TInput& In) override;
   void TakeMouse(const TInput& In) override;
   void CloseAsked() override;
-  TForm* Form() const override { return static_cast<TForm*>(Control); }
+  // Kept as given: while the form is being freed its object is no longer a TForm to cast to.
+  TForm* Form() const override { return FForm; }
   bool IsMain() const override;
 
   // The control that has the focus on this form, if any can take it.
@@ -67,7 +71,8 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   int FClientWidth = 0, FClientHeight = 0;  // designed, in pixels
   TCellRect FBox;                           // the whole form as last drawn
   TCellRect FClient;                        // its client area
-  TCellRect FGrower;                        // the main form's largest control, designed cells
+  TForm* const FForm;
+  TCellRect FGrower;  // the main form's largest control, designed cells
 };
 
 }  // namespace tk::tui
