@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/enter_line.h"
 #include "bench/ratio_main.h"
 #include "chat/main.h"
 #include "cipher/Blowfish.h"
@@ -32,16 +33,11 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-const std::string Password = "harbor lights";
-const std::string Nick = "marguerite";
-const std::string PeerNick = "tobias";
-const std::string Text = "did you get the file I sent yesterday?";
-
-// The wire text of a message, sealed as the chat seals it.
-std::string WireOf(const std::string& Plain) {
-  TBlowfish blow(nullptr);
-  return SealMessage(blow, Password, Plain).value();
-}
+using bench::Nick;
+using bench::Password;
+using bench::PeerNick;
+using bench::Text;
+using bench::WireOf;
 
 double Seconds(TClock::duration Elapsed) {
   return std::chrono::duration<double>(Elapsed).count();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/enter_line.h"
 #include "bench/pty_terminal.h"
 #include "cipher/Blowfish.h"
 #include "protocol/old_wire.h"
@@ -26,15 +27,11 @@ using bench::TClock;
 
 namespace {
 
-const std::string Password = "harbor lights";
-const std::string Nick = "marguerite";
-const std::string PeerNick = "tobias";
-const std::string Text = "did you get the file I sent yesterday?";
-
-std::string WireOf(const std::string& Plain) {
-  TBlowfish blow(nullptr);
-  return proto::SealMessage(blow, Password, Plain).value();
-}
+using bench::Nick;
+using bench::Password;
+using bench::PeerNick;
+using bench::Text;
+using bench::WireOf;
 
 double Median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
