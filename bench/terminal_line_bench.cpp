@@ -5,11 +5,13 @@
 // - Enter to the bytes at the peer: the line is typed and drawn; the step starts as the Enter
 //   key is written to the terminal and ends when the peer's socket holds the whole message.
 //   Against a plain ::send of the same bytes between two such sockets; the difference of the
-//   medians, in microseconds.
+//   medians, in microseconds. For information, the same steps with a bare program in the
+//   terminal that sends the bytes as Enter comes (bench/bare_terminal_send.cpp): the part of the
+//   time that the way through the terminal takes, whatever program reads the key.
 // - The bytes drawn for one arriving line: with the transcript full, so that each line scrolls
 //   it, the peer sends one line and the bench counts what nuvak writes to the terminal until it
 //   falls quiet; at 80 x 24 and at 200 x 60, for a line of 20 and of 200 characters.
-// Usage: terminal_line_bench path/to/nuvak
+// Usage: terminal_line_bench path/to/nuvak [path/to/bare_terminal_send]
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -38,12 +40,17 @@ double Median(std::vector<double> Values) {
   return Values.empty() ? 0 : Values[Values.size() / 2];
 }
 
-// Reads what has arrived at Peer until it holds Size bytes or a second has gone by.
+// Reads what has arrived at Peer until it holds Size bytes or a second has gone by. It sleeps
+// in poll between reads: a bench that spun would take one of the machine's cores from nuvak
+// and the terminal, which the plain send (one thread) never waits for.
 bool Arrived(rawpeer::Peer& Peer, std::size_t Size) {
   const auto end = TClock::now() + 1s;
   while (Peer.Received.size() < Size && !Peer.Closed) {
     Peer.Read();
-    if (TClock::now() > end) return false;
+    if (Peer.Received.size() >= Size) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now());
+    if (left.count() <= 0) return false;
+    Peer.WaitReadable(static_cast<int>(left.count()) + 1);
   }
   return Peer.Received.size() >= Size;
 }
@@ -85,22 +92,48 @@ class TConnectedFace {
   bool Ready = false;
 };
 
-std::vector<double> EnterToPeerUs(const std::string& Nuvak, int Steps) {
-  TConnectedFace face(Nuvak, 120, 40);
+// Steps times: the line typed and drawn, then from Enter until the peer holds Wire.
+std::vector<double> EnterSteps(bench::TPtyTerminal& Terminal, rawpeer::Peer& Peer,
+                               const std::string& Wire, int Steps) {
   std::vector<double> us;
-  if (!face.Ready) return us;
-  const std::string wire = WireOf(proto::ChatLine(Nick, Text));
   for (int i = 0; i < Steps; ++i) {
-    face.Terminal.Type(Text);
-    face.Quiet(20ms);  // the line is in the input line and drawn
+    Terminal.Type(Text);
+    Terminal.ReadUntilQuiet(20ms, 5s);  // the line is in the input line and drawn
     const auto started = TClock::now();
-    face.Terminal.Type("\r");
-    if (!Arrived(face.Peer, wire.size()) || face.Peer.Received != wire) return {};
+    Terminal.Type("\r");
+    if (!Arrived(Peer, Wire.size()) || Peer.Received != Wire) return {};
     us.push_back(std::chrono::duration<double, std::micro>(TClock::now() - started).count());
-    face.Peer.Received.clear();
-    face.Quiet(20ms);
+    Peer.Received.clear();
+    Terminal.ReadUntilQuiet(20ms, 5s);
   }
   return us;
+}
+
+std::vector<double> EnterToPeerUs(const std::string& Nuvak, int Steps) {
+  TConnectedFace face(Nuvak, 120, 40);
+  if (!face.Ready) return {};
+  return EnterSteps(face.Terminal, face.Peer, WireOf(proto::ChatLine(Nick, Text)), Steps);
+}
+
+std::vector<double> BareEnterToPeerUs(const std::string& Bare, int Steps) {
+  rawpeer::Peer peer;
+  const uint16_t port = peer.Listen();
+  const std::string wire = WireOf(proto::ChatLine(Nick, Text));
+  std::string hex;
+  for (const unsigned char c : wire) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  bench::TPtyTerminal terminal;
+  if (!terminal.Start({Bare, std::to_string(port), hex}, 120, 40)) return {};
+  const auto end = TClock::now() + 5s;
+  while (!peer.Accept()) {
+    if (TClock::now() > end) return {};
+    terminal.ReadUntilQuiet(10ms, 5s);
+  }
+  terminal.ReadUntilQuiet(200ms, 5s);
+  return EnterSteps(terminal, peer, wire, Steps);
 }
 
 std::vector<double> PlainSendUs(int Steps) {
@@ -143,8 +176,8 @@ double BytesForOneLine(const std::string& Nuvak, int Columns, int Rows, std::siz
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: terminal_line_bench path/to/nuvak\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: terminal_line_bench path/to/nuvak [path/to/bare_terminal_send]\n", stderr);
     return 2;
   }
   const std::string nuvak = argv[1];
@@ -163,6 +196,18 @@ int main(int argc, char** argv) {
       a, b, Steps);
   std::printf("difference terminal Enter to peer over a plain send: %.0f us (at most 1000 us) %s\n",
               a - b, a - b <= 1000 ? "goal met" : "goal NOT met");
+  if (argc == 3) {
+    const std::vector<double> bare = BareEnterToPeerUs(argv[2], Steps);
+    if (bare.empty()) {
+      std::fputs("the bare program in the terminal did not send the line\n", stderr);
+      return 1;
+    }
+    const double c = Median(bare);
+    std::printf(
+        "difference terminal Enter to peer over the same Enter to a bare program that sends "
+        "(%.1f us): %.0f us (for information)\n",
+        c, a - c);
+  }
 
   struct TSize {
     int Columns, Rows;

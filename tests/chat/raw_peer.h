@@ -134,6 +134,12 @@ class Peer {
       Received.append(buffer, static_cast<std::size_t>(n));
     if (n == 0) Closed = true;
   }
+  // Sleeps until something arrives (or the other side closes), at most Ms milliseconds.
+  void WaitReadable(int Ms) {
+    if (fd < 0) return;
+    pollfd readable{fd, POLLIN, 0};
+    poll(&readable, 1, Ms);
+  }
   void Close() {
     if (fd >= 0) close(fd);
     fd = -1;
