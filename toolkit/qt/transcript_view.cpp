@@ -384,6 +384,15 @@ void TranscriptView::paintEvent(QPaintEvent*) {
   }
 }
 
+QStringList TranscriptView::ShownRows() {
+  QStringList out;
+  for (const TModel::TRow& row : RowsShown()) {
+    const QTextLine line = row.Line->Layout->lineAt(static_cast<int>(row.Row));
+    out << row.Line->Layout->text().mid(line.textStart(), line.textLength());
+  }
+  return out;
+}
+
 QRect TranscriptView::ShownTextRect() {
   const auto rows = RowsShown();
   const int height = RowHeight();

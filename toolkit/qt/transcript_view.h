@@ -53,8 +53,11 @@ class TranscriptView : public QAbstractScrollArea {
   QString SelectedText() const;
   void SelectAll();
   void CopySelection() const;
-  // The rectangle the text in view covers in the viewport, and the bar brought up to date first.
+  // The text of each row in view, top to bottom; and the rectangle that text covers in the
+  // viewport.
+  QStringList ShownRows();
   QRect ShownTextRect();
+  // Brings the bar up to date at once, not at the next turn of the event loop.
   void UpdateBar();
 
  protected:
