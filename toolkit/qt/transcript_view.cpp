@@ -96,10 +96,12 @@ void TranscriptView::Relayout() {
   Changed();
 }
 
+// The repaint and the bar wait for the turn of the event loop after the change, so that a read
+// that brings hundreds of lines pays for them once.
 void TranscriptView::Changed() {
-  viewport()->update();
   if (FBarPending) return;
   FBarPending = true;
+  viewport()->update();
   QMetaObject::invokeMethod(
       this, [this] { UpdateBar(); }, Qt::QueuedConnection);
 }
@@ -158,10 +160,13 @@ void TranscriptView::UpdateBar() {
   if (!FModel.Following()) {
     const auto top = FModel.TopPlace(TextWidth(), rows, LayOut());
     const uint64_t line = top.Line - FModel.FirstNumber();
-    if (line < static_cast<uint64_t>(max))
+    if (line < static_cast<uint64_t>(max)) {
       value = static_cast<int>(line);
-    else
-      FModel.ToEnd();  // scrolled to where the newest lines fill the view
+    } else {
+      // Scrolled to where the newest lines fill the view: from here it follows them.
+      FModel.ToEnd();
+      viewport()->update();
+    }
   }
   QScrollBar* bar = verticalScrollBar();
   FSettingBar = true;
