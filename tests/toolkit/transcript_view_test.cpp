@@ -3,6 +3,7 @@
 // selection kept across appends and cut by drops, and asks only for the lines it shows.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -269,6 +270,20 @@ TEST_F(View, ContextMenuCopiesAndSelectsAll) {
   actions[1]->trigger();
   menu->close();
   EXPECT_EQ(Copied(), "one\ntwo");
+}
+
+TEST_F(View, AScreenReaderReadsTheLinesInView) {
+  AddNumbered(0, 40);
+  Settle();
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::EditableText);
+  EXPECT_TRUE(node->state().readOnly);
+  QAccessibleTextInterface* text = node->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), "line 35\nline 36\nline 37\nline 38\nline 39");
+  Bar()->setSliderPosition(0);
+  EXPECT_TRUE(text->text(0, text->characterCount()).startsWith("line 0\nline 1\n"));
 }
 
 TEST_F(View, AFloodAsksOnlyForTheLinesInView) {

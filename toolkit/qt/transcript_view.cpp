@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "toolkit/textcodec.h"
 
@@ -25,11 +26,14 @@ namespace {
 // About box that were written to fit.
 constexpr int Margin = 1;
 
-// A screen reader meets the transcript as the read-only text box it stands in for.
-class TranscriptAccessible : public QAccessibleWidget {
+// A screen reader meets the transcript as the read-only text box it stands in for, and reads
+// the lines in view: the whole transcript as one text would cost every query the length of the
+// transcript, and the lines scrolled to are the ones the reader meant.
+class TranscriptAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit TranscriptAccessible(QWidget* Widget)
-      : QAccessibleWidget(Widget, QAccessible::EditableText) {}
+  explicit TranscriptAccessible(TranscriptView* View)
+      : QAccessibleWidget(View, QAccessible::EditableText), FView(View) {}
+
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     s.readOnly = true;
@@ -37,6 +41,34 @@ class TranscriptAccessible : public QAccessibleWidget {
     s.selectableText = true;
     return s;
   }
+  void* interface_cast(QAccessible::InterfaceType Type) override {
+    if (Type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(Type);
+  }
+
+  using QAccessibleWidget::text;
+  QString text(int Start, int End) const override { return Text().mid(Start, End - Start); }
+  int characterCount() const override { return static_cast<int>(Text().size()); }
+  // No caret and no selection of its own to tell: the view is read, not edited.
+  void selection(int, int* Start, int* End) const override { *Start = *End = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* Start, int* End) const override {
+    *Start = *End = 0;
+    return {};
+  }
+
+ private:
+  QString Text() const { return FView ? FView->TextInView() : QString(); }
+
+  QPointer<TranscriptView> FView;
 };
 
 QAccessibleInterface* MakeAccessible(const QString&, QObject* Object) {
@@ -396,6 +428,17 @@ QStringList TranscriptView::ShownRows() {
     out << row.Line->Layout->text().mid(line.textStart(), line.textLength());
   }
   return out;
+}
+
+QString TranscriptView::TextInView() {
+  QStringList lines;
+  std::optional<uint64_t> last;
+  for (const TModel::TRow& row : RowsShown()) {
+    if (row.Number == last) continue;  // a wrapped line is given once, whole
+    lines << row.Line->Layout->text();
+    last = row.Number;
+  }
+  return lines.join(u'\n');
 }
 
 QRect TranscriptView::ShownTextRect() {

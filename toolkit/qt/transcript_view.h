@@ -56,6 +56,8 @@ class TranscriptView : public QAbstractScrollArea {
   // The text of each row in view, top to bottom; and the rectangle that text covers in the
   // viewport.
   QStringList ShownRows();
+  // The lines in view, whole, joined by '\n': what a screen reader is given to read.
+  QString TextInView();
   QRect ShownTextRect();
   // Brings the bar up to date at once, not at the next turn of the event loop.
   void UpdateBar();
