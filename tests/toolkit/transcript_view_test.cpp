@@ -181,6 +181,24 @@ TEST_F(View, KeysAndTheWheelScrollByRows) {
   }
 }
 
+TEST_F(View, ANewestLineTallerThanTheViewCanBeScrolledBackInto) {
+  AddNumbered(0, 10);
+  std::string words;
+  for (int i = 0; i < 200; ++i) words += "word ";
+  Add(words);
+  Settle();
+  EXPECT_EQ(Bar()->maximum(), 11) << "no line shows whole at the end";
+  EXPECT_EQ(Bar()->value(), 11);
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_Up);
+  Settle();
+  const QStringList before = view.ShownRows();
+  EXPECT_EQ(Bar()->value(), 10) << "scrolled back within the newest line";
+  Add("after");
+  Settle();
+  EXPECT_EQ(view.ShownRows(), before) << "and it stays there";
+}
+
 TEST_F(View, TabMovesTheFocusOn) {
   AddNumbered(0, 3);
   window.activateWindow();

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -83,13 +84,13 @@ class TRowView {
     return FFollowing ? BottomTop(Width, Height, LayOut) : FTop;
   }
 
-  // How many of the newest lines show whole when the view follows: at least one while there are
-  // lines, however tall. Lays out only those lines and the one above them.
+  // How many of the newest lines show whole when the view follows (none when the newest is
+  // taller than the view). Lays out only those lines and the one above them.
   std::size_t LinesWholeAtEnd(int Width, int Height, const TLayOut& LayOut) {
     std::size_t rows = 0, lines = 0;
     for (uint64_t n = EndNumber(); n > FirstNumber(); ++lines) {
       rows += LaidOut(--n, Width, LayOut).RowCount();
-      if (rows > static_cast<std::size_t>(Height)) return lines > 0 ? lines : 1;
+      if (rows > static_cast<std::size_t>(Height)) break;
     }
     return lines;
   }
@@ -148,9 +149,10 @@ class TRowView {
     FUsed.insert(Number);
     auto found = FCache.find(Number);
     if (found != FCache.end()) return found->second;
-    TLaidOut& laid = FCache[Number];
+    // Laid out before it joins the cache, so that a layout that throws leaves no half of one.
+    TLaidOut laid;
     LayOut(static_cast<std::size_t>(Number - FirstNumber()), Width, laid);
-    return laid;
+    return FCache.emplace(Number, std::move(laid)).first->second;
   }
 
   // The top row when the view follows the newest line.

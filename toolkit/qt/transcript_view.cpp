@@ -180,9 +180,10 @@ std::vector<TranscriptView::TModel::TRow> TranscriptView::RowsShown() {
   return FModel.Rows(TextWidth(), RowsInView(), LayOut());
 }
 
-// The bar counts lines: its maximum is the first line that the view shows when it follows, and
-// less than that the first line in view; so it moves by line numbers alone and lays out only the
-// newest lines (those that fill the view when it follows).
+// The bar counts lines: below its maximum it is the first line in view, at its maximum the view
+// follows; the maximum is the number of lines less those that show whole at the end, so every
+// place scrolled back is below it. It moves by line numbers alone and lays out only the newest
+// lines (those that fill the view when it follows).
 void TranscriptView::UpdateBar() {
   FBarPending = false;
   const int rows = RowsInView();
