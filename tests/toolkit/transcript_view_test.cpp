@@ -18,7 +18,12 @@
 #include <functional>
 #include <string>
 
+#include "place.h"
+#include "toolkit/forms.h"
+#include "toolkit/qt/peers_p.h"
 #include "toolkit/qt/transcript_view.h"
+#include "toolkit/stdctrls.h"
+#include "toolkit/testing.h"
 
 namespace {
 
@@ -314,6 +319,28 @@ TEST_F(View, AFloodAsksOnlyForTheLinesInView) {
   EXPECT_LE(asked, 8u * kRows) << "lines laid out that nobody sees";
   EXPECT_EQ(Bottom(), "a line of the transcript number 99999");
   EXPECT_EQ(Bar()->maximum(), 50000 - kRows);
+}
+
+// As the About box holds its text: set before the form first shows, more than fits, no bar.
+TEST(MemoView, TextSetBeforeTheFormShowsOpensAtItsFirstLine) {
+  TForm form(Application);
+  form.SetClientWidth(200);
+  form.SetClientHeight(80);
+  auto* memo = Place<TMemo>(&form, &form, 0, 0, 200, 60);
+  memo->SetReadOnly(true);
+  memo->SetScrollBars(ssNone);
+  memo->SetWordWrap(true);
+  for (int i = 0; i < 30; ++i) memo->Lines()->Add("about line " + std::to_string(i));
+  form.Show();
+  tk::ProcessEvents();
+  auto* view = tk::qt::WidgetAs<TranscriptView>(memo);
+  ASSERT_GT(view->ShownRows().size(), 1);
+  EXPECT_EQ(view->ShownRows().front(), "about line 0");
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+  form.Hide();
+  form.Show();
+  tk::ProcessEvents();
+  EXPECT_EQ(view->ShownRows().front(), "about line 0") << "showing it again keeps its place";
 }
 
 }  // namespace
