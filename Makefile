@@ -73,7 +73,7 @@ fuzz: deps-test
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench secure_bench \
 		enter_to_peer_bench flood_bench many_peers_bench frame_memory_bench bare_window \
-		window_start_bench bare_terminal terminal_start_bench terminal_line_bench \
+		window_start_bench bare_terminal bare_terminal_on_qt terminal_start_bench terminal_line_bench \
 		terminal_flood_bench router_bench
 	@bench/run_all.sh $(BUILD_DIR)
 

@@ -1,8 +1,10 @@
 // Start-up of the terminal face until its first screen is drawn, against a bare ncurses program
 // that draws one screen (bench/bare_terminal.cpp). Each program runs in a pseudo-terminal of
 // the bench's own, 120 x 40; its time is from the fork to the last byte of what it draws before
-// it falls quiet for 300 ms. The runs of the two alternate, and the medians are compared.
-// Usage: terminal_start_bench path/to/nuvak path/to/bare_terminal [runs]
+// it falls quiet for 300 ms. The runs alternate, and the medians are compared. The second
+// yardstick, for information, is the same bare program on Qt Core and Qt Network, which the
+// terminal face runs on: what is left over it is the program's own.
+// Usage: terminal_start_bench path/to/nuvak path/to/bare_terminal [runs [path/to/bare_on_qt]]
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -31,20 +33,26 @@ double Median(std::vector<double> Values) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: terminal_start_bench path/to/nuvak path/to/bare_terminal [runs]\n", stderr);
+    std::fputs(
+        "usage: terminal_start_bench path/to/nuvak path/to/bare_terminal [runs "
+        "[path/to/bare_on_qt]]\n",
+        stderr);
     return 2;
   }
   const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
   const std::vector<std::string> nuvak = {argv[1], "--terminal"};
   const std::vector<std::string> bare = {argv[2]};
-  std::vector<double> ours, yardstick;
-  std::size_t drawnOurs = 0, drawnBare = 0;
-  StartMs(nuvak, drawnOurs);  // one of each first, so that both start from a warm page cache
+  const std::vector<std::string> onQt = {argc > 4 ? argv[4] : ""};
+  std::vector<double> ours, yardstick, qtYardstick;
+  std::size_t drawnOurs = 0, drawnBare = 0, drawnOnQt = 0;
+  StartMs(nuvak, drawnOurs);  // one of each first, so that all start from a warm page cache
   StartMs(bare, drawnBare);
+  if (argc > 4) StartMs(onQt, drawnOnQt);
   for (int i = 0; i < runs; ++i) {
     ours.push_back(StartMs(nuvak, drawnOurs));
     yardstick.push_back(StartMs(bare, drawnBare));
-    if (ours.back() < 0 || yardstick.back() < 0) {
+    if (argc > 4) qtYardstick.push_back(StartMs(onQt, drawnOnQt));
+    if (ours.back() < 0 || yardstick.back() < 0 || (argc > 4 && qtYardstick.back() < 0)) {
       std::fputs("a program drew nothing\n", stderr);
       return 1;
     }
@@ -58,5 +66,12 @@ int main(int argc, char** argv) {
       "ratio terminal start-up, nuvak --terminal over a bare ncurses program: %.3f "
       "(at most 1.20) %s\n",
       a / b, a / b <= 1.2 ? "goal met" : "goal NOT met");
+  if (argc > 4) {
+    const double q = Median(qtYardstick);
+    std::printf(
+        "ratio terminal start-up, nuvak --terminal over the bare program on Qt Core and Network "
+        "(%.1f ms): %.3f (for information)\n",
+        q, a / q);
+  }
   return 0;
 }

@@ -4,12 +4,10 @@
 
 #include "toolkit/core/application_p.h"
 #include "toolkit/core/widgetset.h"
+#include "toolkit/desktop_module_p.h"
 #include "toolkit/forms.h"
 #include "toolkit/sysutils.h"
 
-namespace tk::qt {
-std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
-}
 namespace tk::tui {
 std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
 }
@@ -24,7 +22,7 @@ struct Face {
 // A backend joins with one line here; toolkit/CMakeLists.txt links its library when its
 // directory has a CMakeLists.txt.
 constexpr Face kFaces[] = {
-    {TFace::Desktop, &tk::qt::MakeWidgetSet},
+    {TFace::Desktop, &tk::desktop::MakeWidgetSet},
     {TFace::Terminal, &tk::tui::MakeWidgetSet},
 };
 

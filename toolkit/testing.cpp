@@ -27,6 +27,7 @@
 #include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus.h"
+#include "toolkit/qt/face_p.h"
 #include "toolkit/qt/keymap_p.h"
 #include "toolkit/qt/peers_p.h"
 #include "toolkit/qt/transcript_view.h"
@@ -39,6 +40,9 @@ using qt::WidgetAs;
 using qt::WidgetOf;
 
 namespace {
+
+// The tests run the desktop face linked in, not opened from its module; this keeps it linked.
+[[gnu::used]] constexpr auto kLinkedDesktop = &qt::MakeWidgetSet;
 
 std::vector<ErrorBoxShown>& Recorded() {
   static std::vector<ErrorBoxShown> boxes;

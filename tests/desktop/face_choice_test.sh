@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Which face nuvak starts in, outside a terminal: the options' texts and statuses, one line and
 # status 1 where there is neither a desktop nor a terminal, one line naming a display that is
-# named but cannot be opened (never Qt's abort), and a platform set explicitly honoured.
+# named but cannot be opened (never Qt's abort), and a platform set explicitly honoured; a
+# program whose desktop module is missing says so in one line instead of showing the window.
 # Usage: face_choice_test.sh path/to/nuvak version
 set -uo pipefail
 
@@ -80,5 +81,15 @@ run_bare QT_QPA_PLATFORM=offscreen
 [[ $status -eq 124 ]] ||
   fail "with QT_QPA_PLATFORM=offscreen: status $status, not still running: $(cat "$tmp/err")"
 grep -q 'nuvak' "$tmp/err" && fail "with QT_QPA_PLATFORM=offscreen: refused to start: $(cat "$tmp/err")"
+
+# The program alone, without the module that holds its desktop face: the line names the module.
+mkdir "$tmp/alone"
+cp "$nuvak" "$tmp/alone/nuvak"
+nuvak=$tmp/alone/nuvak
+run_bare QT_QPA_PLATFORM=offscreen
+[[ $status -eq 1 ]] || fail "without its module: status $status, not 1: $(cat "$tmp/err")"
+grep -Eq '^nuvak: cannot open the desktop face: its module nuvak-desktop\.so is in neither .* nor .*/alone/nuvak-desktop\.so\.$' \
+  "$tmp/err" || fail "without its module: stderr is \"$(cat "$tmp/err")\""
+echo "without its module: status $status: $(cat "$tmp/err")"
 
 exit $failed

@@ -57,14 +57,18 @@ for needed in 'libc6 (>=' 'libstdc++6 (>=' 'libqt6widgets6 (>=' 'libqt6network6 
   [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 
-# Exactly these files, and directories for them.
-expected=$'./usr/bin/nuvak\n./usr/share/applications/nuvak.desktop
+# Exactly these files, and directories for them: the desktop face is a module in a directory
+# of the program's own (/usr/lib/nuvak, or under the multiarch directory).
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+module=$(grep -Em1 '^\./usr/lib/([a-z0-9_-]+/)?nuvak/nuvak-desktop\.so$' <<<"$files")
+module=${module#./}
+[[ -n $module ]] || fail "the package holds no desktop module"
+expected=$'./usr/bin/nuvak\n'"./$module"$'\n./usr/share/applications/nuvak.desktop
 ./usr/share/doc/nuvak/changelog.gz
 ./usr/share/doc/nuvak/copyright
 ./usr/share/icons/hicolor/scalable/apps/nuvak.svg
 ./usr/share/man/man1/nuvak.1.gz
 ./usr/share/metainfo/org.example.quorvane.nuvak.metainfo.xml'
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [[ $files == "$expected" ]] || fail "the package holds
 $files
 instead of
@@ -73,8 +77,10 @@ $expected"
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 [[ -x $root/usr/bin/nuvak ]] || fail "nuvak is not executable"
-# Every library the binary needs comes from a package that Depends names (dpkg-shlibdeps).
-for soname in $(objdump -p "$root/usr/bin/nuvak" | awk '$1 == "NEEDED" { print $2 }'); do
+# Every library that the program or its module needs comes from a package that Depends names
+# (dpkg-shlibdeps).
+for soname in $(objdump -p "$root/usr/bin/nuvak" "$root/$module" | awk '$1 == "NEEDED" { print $2 }' |
+  sort -u); do
   # A name may have several owners (libc6 and libc6-i386 both ship libm.so.6): one is enough.
   owners=$(dpkg -S "*/$soname" 2>/dev/null | cut -d: -f1 | sort -u)
   [[ -n $owners ]] || continue
@@ -103,5 +109,13 @@ env -i PATH="$PATH" "$root/usr/bin/nuvak" </dev/null >"$tmp/run.out" 2>&1
 status=$?
 [[ $status -eq 1 ]] && grep -q 'graphical desktop' "$tmp/run.out" ||
   fail "the packed nuvak without a desktop: status $status: $(cat "$tmp/run.out")"
+
+# And it finds its desktop face where the package puts it: the window opens, offscreen, and
+# stays until the program is ended.
+env -i PATH="$PATH" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp" \
+  timeout 3 "$root/usr/bin/nuvak" </dev/null >"$tmp/window.out" 2>&1
+status=$?
+[[ $status -eq 124 ]] ||
+  fail "the packed nuvak with a desktop: status $status: $(cat "$tmp/window.out")"
 
 exit $failed

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "toolkit/net/event_loop.h"
+#include "toolkit/qt/face_p.h"
 #include "toolkit/qt/graphics_p.h"
 #include "toolkit/qt/peers_p.h"
 

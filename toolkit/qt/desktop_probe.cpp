@@ -1,4 +1,6 @@
-#include "toolkit/desktop_probe.h"
+// Asks X and Wayland themselves whether the desktop named opens: Qt ends the program with an
+// abort when it cannot open its display.
+#include "toolkit/qt/face_p.h"
 
 #include <wayland-client.h>
 #include <xcb/xcb.h>
@@ -68,6 +70,8 @@ TDesktopProbe Failed(const TDisplay& First, const TDisplay& Second) {
 
 }  // namespace
 
+namespace tk::qt {
+
 TDesktopProbe ProbeDesktop() {
   const std::string platform = Variable("QT_QPA_PLATFORM");
   if (!platform.empty()) {
@@ -93,3 +97,5 @@ TDesktopProbe ProbeDesktop() {
   if (wayland.Opens != x.Opens) setenv("QT_QPA_PLATFORM", wayland.Opens ? "wayland" : "xcb", 1);
   return {TDesktopProbe::TState::Reachable, ""};
 }
+
+}  // namespace tk::qt

@@ -1,0 +1,96 @@
+// The desktop face: linked into the tests and benchmarks that drive windows in their own process,
+// opened as a module by the program. The program loads Qt Gui and Qt Widgets only here, once a
+// desktop is named, so that the terminal face starts without them.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "toolkit/desktop_module_p.h"
+#include "toolkit/sysutils.h"
+
+// Defined where the desktop face is linked in (toolkit_qt); null in the program.
+namespace tk::qt {
+[[gnu::weak]] TDesktopProbe ProbeDesktop();
+[[gnu::weak]] std::unique_ptr<tk::ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
+}  // namespace tk::qt
+
+namespace tk::desktop {
+namespace {
+
+bool Named(const char* Variable) {
+  const char* value = std::getenv(Variable);
+  return value && *value;
+}
+
+// Whether the environment names any desktop at all; without one there is nothing to probe.
+bool DesktopNamed() {
+  return Named("QT_QPA_PLATFORM") || Named("WAYLAND_SOCKET") || Named("WAYLAND_DISPLAY") ||
+         Named("DISPLAY");
+}
+
+std::string ProgramDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return ".";
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/'));
+}
+
+// Where the module is looked for, beside the program: where it is installed, then in the same
+// directory (the build tree). Never a path from the environment: that would choose the code run.
+std::vector<std::string> ModulePaths() {
+  const std::string directory = ProgramDirectory();
+  return {directory + "/" + NUVAK_MODULE_FROM_BINDIR + "/" + kModuleFile,
+          directory + "/" + kModuleFile};
+}
+
+struct TLoaded {
+  const TModule* Module = nullptr;
+  std::string Failure;  // why there is none, as a phrase
+};
+
+TLoaded Open() {
+  const std::vector<std::string> paths = ModulePaths();
+  for (const std::string& path : paths) {
+    if (access(path.c_str(), F_OK) != 0) continue;
+    // Opened for the program's lifetime: Qt is never unloaded.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return {nullptr, std::string("its module did not load: ") + dlerror()};
+    const auto* module = static_cast<const TModule*>(dlsym(handle, kModuleSymbol));
+    if (!module) return {nullptr, "its module " + path + " is not the desktop face"};
+    if (std::string(module->Version) != NUVAK_VERSION)
+      return {nullptr, "its module " + path + " is of version " + module->Version + ", not " +
+                           NUVAK_VERSION};
+    return {module, ""};
+  }
+  return {nullptr, std::string("its module ") + kModuleFile + " is in neither " + paths[0] +
+                       " nor " + paths[1]};
+}
+
+const TLoaded& Loaded() {
+  static const TLoaded loaded = Open();
+  return loaded;
+}
+
+}  // namespace
+
+std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv) {
+  if (&tk::qt::MakeWidgetSet) return tk::qt::MakeWidgetSet(argc, argv);
+  const TLoaded& loaded = Loaded();
+  if (!loaded.Module) throw Exception("The desktop face cannot start: " + loaded.Failure);
+  return loaded.Module->MakeWidgetSet(argc, argv);
+}
+
+}  // namespace tk::desktop
+
+TDesktopProbe ProbeDesktop() {
+  using tk::desktop::Loaded;
+  if (!tk::desktop::DesktopNamed()) return {};
+  if (&tk::qt::ProbeDesktop) return tk::qt::ProbeDesktop();
+  if (!Loaded().Module)
+    return {TDesktopProbe::TState::Unreachable, "the desktop face: " + Loaded().Failure};
+  return Loaded().Module->Probe();
+}

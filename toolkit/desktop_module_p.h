@@ -1,0 +1,24 @@
+// What the desktop face's module (nuvak-desktop.so) gives the program that opens it: one table,
+// found by its name. The module and the program are built together; the version tells a module
+// of another build apart before anything of it runs.
+#pragma once
+
+#include "toolkit/core/widgetset.h"
+#include "toolkit/desktop_probe.h"
+
+namespace tk::desktop {
+
+struct TModule {
+  const char* Version;
+  TDesktopProbe (*Probe)();
+  ws::Factory MakeWidgetSet;
+};
+
+inline constexpr const char* kModuleFile = "nuvak-desktop.so";
+inline constexpr const char* kModuleSymbol = "nuvak_desktop_module";
+
+// The desktop face for Application->Initialize: the one linked in, else the module's; throws
+// Exception when the module cannot be opened.
+std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
+
+}  // namespace tk::desktop

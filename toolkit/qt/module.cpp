@@ -1,0 +1,6 @@
+// The desktop face as a module: the one symbol that the program looks up after opening it.
+#include "toolkit/desktop_module_p.h"
+#include "toolkit/qt/face_p.h"
+
+extern "C" [[gnu::visibility("default")]] const tk::desktop::TModule nuvak_desktop_module = {
+    NUVAK_VERSION, &tk::qt::ProbeDesktop, &tk::qt::MakeWidgetSet};
