@@ -10,17 +10,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMetaEnum>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
-#include <QtMath>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +30,7 @@
 #include "toolkit/qt/face_p.h"
 #include "toolkit/qt/keymap_p.h"
 #include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
 #include "toolkit/textcodec_p.h"
 
@@ -204,10 +200,9 @@ TControl* FocusedControl() {
 }
 
 std::vector<std::string> ShownLines(TMemo* Memo) {
+  const auto* view = WidgetAs<qt::TranscriptView>(Memo);
   std::vector<std::string> lines;
-  const QTextDocument* doc = WidgetAs<QPlainTextEdit>(Memo)->document();
-  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-    lines.push_back(FromQString(b.text()));
+  for (std::size_t i = 0; i < view->Count(); ++i) lines.push_back(FromQString(view->ShownText(i)));
   return lines;
 }
 
@@ -227,31 +222,19 @@ std::string ClipboardText() {
 }
 
 ScrollPosition MemoScroll(TMemo* Memo) {
-  QScrollBar* bar = WidgetAs<QPlainTextEdit>(Memo)->verticalScrollBar();
+  QScrollBar* bar = WidgetAs<qt::TranscriptView>(Memo)->verticalScrollBar();
   return {bar->value(), bar->maximum()};
 }
 
 void ScrollMemoTo(TMemo* Memo, int Value) {
-  QScrollBar* bar = WidgetAs<QPlainTextEdit>(Memo)->verticalScrollBar();
+  QScrollBar* bar = WidgetAs<qt::TranscriptView>(Memo)->verticalScrollBar();
   bar->setSliderPosition(Value);
 }
 
 TextPlacement MemoTextPlacement(TMemo* Memo) {
-  auto* view = WidgetAs<QPlainTextEdit>(Memo);
+  auto* view = WidgetAs<qt::TranscriptView>(Memo);
   view->verticalScrollBar()->setValue(0);
-  // Each displayed line: where the caret stands at its start, as wide as its text.
-  QRect text;
-  for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
-    const QTextLayout* layout = b.layout();
-    for (int i = 0; i < layout->lineCount(); ++i) {
-      const QTextLine line = layout->lineAt(i);
-      QTextCursor at(b);
-      at.setPosition(b.position() + line.textStart());
-      QRect shown = view->cursorRect(at);
-      shown.setWidth(qCeil(line.naturalTextWidth()));
-      text |= shown;
-    }
-  }
+  const QRect text = view->ShownTextRect();
   const QRect area = view->viewport()->rect();
   return {{text.x(), text.y(), text.width(), text.height()},
           {area.x(), area.y(), area.width(), area.height()}};
