@@ -30,18 +30,21 @@ double ResidentMiB() {
 class FloodTest : public ChatWindowTest {
  protected:
   // The window listens, Peer comes in, writes Wire from a thread of its own, and the window reads
-  // until its transcript holds Count lines.
+  // until its transcript holds Count lines more than the conversation's opening lines (FBefore:
+  // the old protocol's warning and the peer's arrival).
   void Flood(WirePeer& Peer, const std::string& Wire, std::size_t Count) {
     const int port = StartListening(kPassword, "srv");
     ASSERT_TRUE(Peer.Connect(static_cast<uint16_t>(port)));
     ASSERT_TRUE(PeerHas(Peer, 1));
+    ASSERT_TRUE(Until([&] { return LineCount() >= 2; }, 5000));
+    FBefore = LineCount();
     const double before = ResidentMiB();
     {
       tk::StallWatch watch;
       std::thread writer([&] { Peer.Write(Wire); });
-      const bool arrived = Until([&] { return LineCount() >= Count; }, 300000);
+      const bool arrived = Until([&] { return LineCount() >= FBefore + Count; }, 300000);
       writer.join();
-      ASSERT_TRUE(arrived) << LineCount() << " of " << Count << " lines";
+      ASSERT_TRUE(arrived) << LineCount() - FBefore << " of " << Count << " lines";
       tk::ProcessEvents();
       // Figures for the reader of the log; the goals are shown by `make bench`.
       std::printf(
@@ -51,6 +54,7 @@ class FloodTest : public ChatWindowTest {
     }
   }
 
+  std::size_t FBefore = 0;
   std::size_t LineCount() const { return static_cast<std::size_t>(form->Memo2->Lines()->Count()); }
   const std::string& Line(std::size_t Index) const {
     return form->Memo2->Lines()->Strings(static_cast<int>(Index));
@@ -92,8 +96,8 @@ TEST_F(FloodTest, TenMegabytesOfMessagesAllArrive) {
 
   WirePeer peer(kPassword);
   Flood(peer, wire, plains.size());
-  ASSERT_EQ(LineCount(), plains.size());
-  for (std::size_t i = 0; i < plains.size(); ++i) ASSERT_EQ(Line(i), plains[i]) << i;
+  ASSERT_EQ(LineCount(), FBefore + plains.size());
+  for (std::size_t i = 0; i < plains.size(); ++i) ASSERT_EQ(Line(FBefore + i), plains[i]) << i;
   ExpectAnswer(peer);
 }
 
