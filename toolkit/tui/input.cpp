@@ -27,6 +27,8 @@ struct TCodeKey {
   TShiftState Shift;
 };
 
+// KEY_SUSPEND: the linux console's description names Ctrl+Z its suspend key, so ncurses gives
+// Ctrl+Z as that code there.
 constexpr TCodeKey kCodes[] = {
     {KEY_ENTER, VK_RETURN, 0},     {KEY_BACKSPACE, VK_BACK, 0},
     {KEY_DC, VK_DELETE, 0},        {KEY_HOME, VK_HOME, 0},
@@ -37,6 +39,7 @@ constexpr TCodeKey kCodes[] = {
     {KEY_SLEFT, VK_LEFT, ssShift}, {KEY_SRIGHT, VK_RIGHT, ssShift},
     {KEY_SHOME, VK_HOME, ssShift}, {KEY_SEND, VK_END, ssShift},
     {KEY_SDC, VK_DELETE, ssShift}, {KEY_IC, 45, 0},
+    {KEY_SUSPEND, 'Z', ssCtrl},
 };
 
 }  // namespace
