@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "toolkit/core/control_p.h"
+#include "toolkit/core/widgetset.h"
 #include "toolkit/guard.h"
 #include "toolkit/sysutils.h"
 #include "toolkit/textcodec.h"
@@ -102,6 +103,15 @@ TMemo::~TMemo() = default;
 TStrings* TMemo::Lines() {
   return &tk::Private(this).lines;
 }
+
+namespace tk::ws {
+MemoLineAt LinesOf(TMemo* Memo) {
+  TStrings* lines = Memo->Lines();
+  return [lines](std::size_t Index) -> const std::string& {
+    return lines->Strings(static_cast<int>(Index));
+  };
+}
+}  // namespace tk::ws
 
 int TMemo::MaxLines() const {
   return static_cast<int>(tk::Private(this).lines.MaxLines());

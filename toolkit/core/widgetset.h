@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ class WinControlPeer : public ControlPeer {
   // The controls that take the focus, in the order Tab goes through them (TabOrder 0 first).
   virtual void SetTabOrder(const std::vector<ControlPeer*>& Order) = 0;
 };
+
+// A memo's line at an index of its lines (0 is the oldest it holds): how a view that holds no
+// text of its own reads the core's copy.
+using MemoLineAt = std::function<const std::string&(std::size_t Index)>;
+MemoLineAt LinesOf(TMemo* Memo);
 
 class MemoPeer : public ControlPeer {
  public:

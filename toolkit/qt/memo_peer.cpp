@@ -13,7 +13,7 @@ namespace {
 
 class MemoPeer final : public Peer<ws::MemoPeer> {
  public:
-  explicit MemoPeer(TMemo* Memo) : Peer(Memo, new TranscriptView(LinesOf(Memo))) {
+  explicit MemoPeer(TMemo* Memo) : Peer(Memo, new TranscriptView(ws::LinesOf(Memo))) {
     // A memo that holds text when it first shows (a text that comes with its form) opens at
     // its first line; once the view is back at the end it follows new lines again.
     OnEvent(view(), QEvent::Show, [this](QEvent*) {
@@ -59,12 +59,6 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
   }
 
  private:
-  static TranscriptView::TLineAt LinesOf(TMemo* Memo) {
-    TStrings* lines = Memo->Lines();
-    return [lines](std::size_t Index) -> const std::string& {
-      return lines->Strings(static_cast<int>(Index));
-    };
-  }
   TranscriptView* view() const { return static_cast<TranscriptView*>(widget.data()); }
 
   bool FShown = false;

@@ -1,5 +1,6 @@
 #include "toolkit/tui/memo_widget.h"
 
+#include "toolkit/core/widgetset.h"
 #include "toolkit/stdctrls.h"
 
 namespace tk::tui {
@@ -20,10 +21,7 @@ void TMemoWidget::Clear() {
 }
 
 TTranscript::TLineAt TMemoWidget::LineAt() const {
-  TStrings* lines = static_cast<TMemo*>(Control)->Lines();
-  return [lines](std::size_t Index) -> const std::string& {
-    return lines->Strings(static_cast<int>(Index));
-  };
+  return ws::LinesOf(static_cast<TMemo*>(Control));
 }
 
 void TMemoWidget::ScrollRows(int Delta) {
