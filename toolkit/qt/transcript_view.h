@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "toolkit/core/row_view.h"
+#include "toolkit/core/widgetset.h"
 
 namespace tk::qt {
 
@@ -26,7 +27,7 @@ struct TTextLine {
 class TranscriptView : public QAbstractScrollArea {
  public:
   // The line at an index of the memo's lines (0 is the oldest it holds), as added.
-  using TLineAt = std::function<const std::string&(std::size_t Index)>;
+  using TLineAt = ws::MemoLineAt;
   explicit TranscriptView(TLineAt LineAt);
 
   // What happened to the memo's lines; each only counts and asks for one repaint.

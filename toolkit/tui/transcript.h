@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/core/row_view.h"
+#include "toolkit/core/widgetset.h"
 #include "toolkit/tui/cells.h"
 
 namespace tk::tui {
@@ -23,7 +24,7 @@ struct TCellLine {
 class TTranscript {
  public:
   // The line at an index of the memo's lines (0 is the oldest it holds).
-  using TLineAt = std::function<const std::string&(std::size_t Index)>;
+  using TLineAt = ws::MemoLineAt;
   using TLaidOut = TCellLine;
   using TRow = TRowView<TCellLine>::TRow;
 
