@@ -1,15 +1,21 @@
-// A router that answers anything: NAT-PMP codes, ports, lifetimes and epochs, UPnP codes, outside
-// addresses and mapping entries, all taken from the input, through a session that opens, renews
-// at times of the input's choosing and closes. Every result must make notes that show only
-// addresses that parse, on one line each; a text given to the address reader comes back, once
-// parsed, as itself.
+// Discovery answers and descriptions that name the router, other hosts, this computer and host
+// names, through the choice of the UPnP device. A router that answers anything: NAT-PMP codes,
+// ports, lifetimes and epochs, UPnP codes, outside addresses and mapping entries, all taken from
+// the input, through a session that opens, renews at times of the input's choosing and closes.
+// Every result must make notes that show only addresses that parse, on one line each; a text given
+// to the address reader comes back, once parsed, as itself.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "chat/router_notes.h"
 #include "fuzz_input.h"
 #include "toolkit/router/address.h"
 #include "toolkit/router/session.h"
+#include "toolkit/router/upnp_device.h"
 
 namespace {
 
@@ -89,6 +95,72 @@ void CheckNotes(const router::TResult& Result) {
   }
 }
 
+// The hosts that discovery answers and descriptions name: the router (at its description's port
+// and at others), this computer, other hosts of the network and outside, other spellings, names.
+constexpr const char* kHosts[] = {
+    "10.77.0.1:5000",  "10.77.0.1:5000",          "10.77.0.1",       "10.77.0.1:80",
+    "127.0.0.1:5000",  "10.77.0.2:5000",          "10.77.0.3:5000",  "100.128.0.2",
+    "[::1]:5000",      "router.lan:5000",         "169.254.169.254", "[::ffff:10.77.0.1]:5000",
+    "010.77.0.1:5000", "10.77.0.1@127.0.0.1:5000"};
+
+std::string UrlOf(TFuzzInput& In) {
+  const uint8_t b = In.Byte();
+  if (b >= 0xe0) return In.Bytes(In.Byte() % 64);
+  return "http://" + std::string(kHosts[b % std::size(kHosts)]) + "/" + In.Bytes(In.Byte() % 12);
+}
+
+// A gateway's description, its URLs of the input's choosing, or any bytes.
+std::string DescriptionOf(TFuzzInput& In) {
+  const uint8_t b = In.Byte();
+  if (b >= 0xe0) return In.Bytes(In.Byte() * 4);
+  auto control = [&In](uint8_t How) {
+    return How & 1 ? UrlOf(In) : "/" + In.Bytes(In.Byte() % 12);
+  };
+  std::string d = "<root>";
+  if (b & 0x10) d += "<URLBase>" + UrlOf(In) + "</URLBase>";
+  d += "<device><serviceList><service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1"
+       "</serviceType><controlURL>" +
+       control(b) + "</controlURL></service>";
+  if (b & 0x20)
+    d += "<service><serviceType>urn:schemas-upnp-org:service:WANIPv6FirewallControl:1</serviceType>"
+         "<controlURL>" +
+         control(b >> 1) + "</controlURL></service>";
+  if (b & 0x40)
+    d += "<service><serviceType>urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1"
+         "</serviceType><controlURL>" +
+         control(b >> 2) + "</controlURL></service>";
+  return d + "</serviceList></device></root>";
+}
+
+// Discovery answers and descriptions of the input's: nothing is fetched but at the router, and
+// the device chosen keeps no URL that is not at the router's port that described it.
+void CheckDeviceChoice(TFuzzInput& In) {
+  const router::TRouterHost home{
+      *router::ParseAddress("10.77.0.1"),
+      {*router::ParseAddress("10.77.0.2"), *router::ParseAddress("127.0.0.1")}};
+  std::vector<std::string> locations;
+  for (int n = In.Byte() % 6; n > 0; --n) locations.push_back(UrlOf(In));
+  const auto device = router::ChooseRouterDevice(
+      locations, home, [&In, &home](const std::string& Url, std::string& Local) {
+        Require(router::RouterUrlPort(Url, home).has_value(), "only the router is fetched from");
+        Local = "10.77.0.2";
+        std::optional<std::string> description;
+        if (In.Byte() & 1) description = DescriptionOf(In);
+        return description;
+      });
+  if (!device) return;
+  const std::string location = device->urls.rootdescURL ? device->urls.rootdescURL : "";
+  const auto port = router::RouterUrlPort(location, home);
+  Require(port.has_value(), "the device chosen was described by the router");
+  Require(device->urls.controlURL &&
+              router::RouterUrlPort(device->urls.controlURL, home, *port).has_value(),
+          "requests go to the router's port that described it");
+  Require(!device->urls.controlURL_6FC ||
+              router::RouterUrlPort(device->urls.controlURL_6FC, home, *port).has_value(),
+          "pinholes are asked of the router only");
+  Require(!device->urls.controlURL_CIF && !device->urls.ipcondescURL, "no unchecked URL is kept");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
@@ -101,12 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             "a parsed address reads back as itself");
   }
 
-  // The filter of discovered devices, on a URL of the input's.
-  if (const auto host = router::DeviceHostOf(in.Bytes(in.Byte() % 96))) {
-    Require(!host->V6 && host->Class != router::TAddressClass::Loopback &&
-                host->Class != router::TAddressClass::Unspecified,
-            "a device is asked only at an address of the network");
-  }
+  CheckDeviceChoice(in);
 
   TFuzzNatPmp natpmp(in);
   TFuzzUpnp upnp(in);

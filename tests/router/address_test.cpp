@@ -78,33 +78,86 @@ TEST(RouterAddress, WhatIsNotAnAddressIsNone) {
   }
 }
 
-TEST(RouterAddress, OnlyDevicesAtAnAddressOfTheNetworkAreAsked) {
+// Every URL of a device, before anything is asked there: only the router itself, at its address
+// as NAT-PMP knows it; its control URLs at the port that served the description.
+TEST(RouterAddress, OnlyTheRouterIsAsked) {
+  const router::TRouterHost home{*ParseAddress("10.77.0.1"),
+                                 {*ParseAddress("10.77.0.2"), *ParseAddress("127.0.0.1"),
+                                  *ParseAddress("fe80::2"), *ParseAddress("2a00:1450::5")}};
   const struct {
     const char* url;
-    const char* host;  // nullptr: not asked
+    uint16_t port;  // the description's port, 0 for a description URL itself
+    int expected;   // the port named, -1: not asked
   } cases[] = {
-      {"http://192.168.1.1:5000/rootDesc.xml", "192.168.1.1"},
-      {"http://10.77.0.1/desc", "10.77.0.1"},
-      {"http://100.64.0.1:80/", "100.64.0.1"},
-      {"http://127.0.0.1:631/printers", nullptr},
-      {"http://0.0.0.0:80/", nullptr},
-      {"http://224.0.0.1/", nullptr},
-      {"http://router.example:80/desc", nullptr},
-      {"https://192.168.1.1/desc", nullptr},
-      {"http://[::1]:80/", nullptr},
-      {"http://192.168.1.1@127.0.0.1/", nullptr},
-      {"", nullptr},
-      {"http://", nullptr},
+      {"http://10.77.0.1:5000/rootDesc.xml", 0, 5000},
+      {"http://10.77.0.1/desc", 0, 80},
+      {"http://10.77.0.1:5000", 0, 5000},
+      {"http://10.77.0.1:5000/ctl/IPConn", 5000, 5000},
+      // The gateway, at another of its services (its web pages, say).
+      {"http://10.77.0.1:80/ctl/IPConn", 5000, -1},
+      {"http://10.77.0.1/ctl/IPConn", 5000, -1},
+      {"http://10.77.0.1:5001/ctl", 5000, -1},
+      // Loopback, and this computer's own addresses.
+      {"http://127.0.0.1:8080/ctl", 0, -1},
+      {"http://127.0.0.1:5000/ctl", 5000, -1},
+      {"http://127.1.2.3:5000/", 0, -1},
+      {"http://10.77.0.2:5000/rootDesc.xml", 0, -1},
+      {"http://0.0.0.0:5000/", 0, -1},
+      // Link-local (the clouds' metadata service), another host of the LAN, one outside.
+      {"http://169.254.169.254/latest/meta-data/", 0, -1},
+      {"http://10.77.0.3:5000/rootDesc.xml", 0, -1},
+      {"http://100.128.0.99:5000/rootDesc.xml", 0, -1},
+      {"http://8.8.8.8/", 0, -1},
+      // IPv6 forms, and the gateway's address in other spellings than its own.
+      {"http://[::1]:5000/", 0, -1},
+      {"http://[::ffff:10.77.0.1]:5000/", 0, -1},
+      {"http://[fe80::1%25eth0]:5000/", 0, -1},
+      {"http://::ffff:10.77.0.1:5000/", 0, -1},
+      {"http://010.077.000.001:5000/", 0, -1},
+      {"http://10.77.1:5000/", 0, -1},
+      {"http://0x0a4d0001:5000/", 0, -1},
+      {"http://175964161:5000/", 0, -1},
+      // Host names, and hosts hidden behind the gateway's address.
+      {"http://router.lan:5000/rootDesc.xml", 0, -1},
+      {"http://localhost:5000/", 0, -1},
+      {"http://10.77.0.1.nip.io:5000/", 0, -1},
+      {"http://10.77.0.1@127.0.0.1:5000/", 0, -1},
+      {"http://user@10.77.0.1:5000/", 0, -1},
+      {"http://10.77.0.1:5000@127.0.0.1/", 0, -1},
+      // Ports that are none, and what is no plain http URL.
+      {"http://10.77.0.1:/", 0, -1},
+      {"http://10.77.0.1:0/", 0, -1},
+      {"http://10.77.0.1:65536/", 0, -1},
+      {"http://10.77.0.1:5000x/", 0, -1},
+      {"http://10.77.0.1:+5000/", 0, -1},
+      {"https://10.77.0.1:5000/", 0, -1},
+      {"HTTP://10.77.0.1:5000/", 0, -1},
+      {"http:/10.77.0.1:5000/", 0, -1},
+      {"http://10.77.0.1:5000/a b", 0, -1},
+      {"http://10.77.0.1:5000/a\r\nHost: x", 0, -1},
+      {"", 0, -1},
+      {"http://", 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const auto host = router::DeviceHostOf(c.url);
-    if (c.host) {
-      ASSERT_TRUE(host.has_value());
-      EXPECT_EQ(host->Text, c.host);
+    const std::optional<uint16_t> port = router::RouterUrlPort(c.url, home, c.port);
+    if (c.expected < 0) {
+      EXPECT_FALSE(port.has_value());
     } else {
-      EXPECT_FALSE(host.has_value());
+      ASSERT_TRUE(port.has_value());
+      EXPECT_EQ(*port, c.expected);
     }
+  }
+}
+
+// A gateway that no router has names no router: nothing is asked, whatever the URL.
+TEST(RouterAddress, AGatewayThatIsNoRouterIsNeverAsked) {
+  for (const char* gateway : {"127.0.0.1", "169.254.1.1", "0.0.0.0", "224.0.0.1", "192.0.2.1",
+                              "10.77.0.2", "::1", "fe80::1"}) {
+    SCOPED_TRACE(gateway);
+    const router::TRouterHost home{*ParseAddress(gateway), {*ParseAddress("10.77.0.2")}};
+    const std::string url = "http://" + home.Gateway.Text + ":5000/rootDesc.xml";
+    EXPECT_FALSE(router::RouterUrlPort(url, home).has_value());
   }
 }
 

@@ -140,11 +140,12 @@ router_forwardings() {
     sed -n 's/.*th dport \([0-9]*\) dnat ip to \([0-9.:]*\).*/\1 \2/p'
 }
 
-# Starts tests/router/fake_gateway.py in the router namespace instead of miniupnpd.
+# Starts tests/router/fake_gateway.py in the router namespace instead of miniupnpd; its log, one
+# line for each request it got, is $RN_DIR/fake.log.
+#   router_fake_gateway_up MODE [LOCATION_HOST [CONTROL_URL [DELAY]]]   (see fake_gateway.py)
 router_fake_gateway_up() {
-  local mode=$1
   ip netns exec "$RN_ROUTER" python3 "$(dirname "${BASH_SOURCE[0]}")/fake_gateway.py" \
-    "$RN_ROUTER_IP" "$mode" >"$RN_DIR/fake.log" 2>&1 &
+    "$RN_ROUTER_IP" "$@" >"$RN_DIR/fake.log" 2>&1 &
   RN_DAEMON_PID=$!
   local tries=0
   until grep -q ready "$RN_DIR/fake.log" 2>/dev/null; do

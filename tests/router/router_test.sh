@@ -4,6 +4,10 @@
 #   upnp    UPnP only                                    none    no router daemon at all
 #   taken   both, with the port already forwarded to another computer of the LAN
 #   drip    a gateway whose description never ends   garbage  one whose description is junk
+#   elsewhere  a working gateway device at another host of the LAN than the default gateway
+#   outside    one whose discovery answer names a host outside (the router's outside address)
+#   loopback   one at the gateway whose control URL names this computer's loopback
+#   otherport  one at the gateway whose control URL names another port of the gateway
 # Usage: tests/router/router_test.sh CASE ROUTER_WINDOW_TEST_BINARY
 # Exit 77 (skipped) where network namespaces cannot be made.
 set -uo pipefail
@@ -44,17 +48,39 @@ case $case_name in
     router_fake_gateway_up "$case_name" || exit 1
     NVK_EXPECT_HOW= filter='RouterWindow.AHostileRouter*'
     ;;
+  elsewhere)
+    ip -n "$RN_ROUTER" addr add 10.77.0.3/24 dev "rl$RN_ID"
+    router_fake_gateway_up igd '10.77.0.3:{port}' || exit 1
+    NVK_EXPECT_HOW= filter='RouterWindow.OnlyTheRouter*'
+    ;;
+  outside)
+    router_fake_gateway_up igd "$RN_OUTSIDE_IP:{port}" || exit 1
+    NVK_EXPECT_HOW= filter='RouterWindow.OnlyTheRouter*'
+    ;;
+  loopback)
+    export NVK_TRAP_PORT=18431 NVK_DESCRIPTION_FETCHED=1
+    router_fake_gateway_up igd '' "http://127.0.0.1:$NVK_TRAP_PORT/ctl" || exit 1
+    NVK_EXPECT_HOW= filter='RouterWindow.OnlyTheRouter*'
+    ;;
+  otherport)
+    export NVK_DESCRIPTION_FETCHED=1
+    router_fake_gateway_up igd '' "http://$RN_ROUTER_IP:{other}/ctl" || exit 1
+    NVK_EXPECT_HOW= filter='RouterWindow.OnlyTheRouter*'
+    ;;
   *)
     echo "unknown case $case_name" >&2
     exit 2
     ;;
 esac
-export NVK_EXPECT_HOW
+export NVK_EXPECT_HOW NVK_FAKE_LOG=$RN_DIR/fake.log
 
 ip netns exec "$RN_LAN" env QT_QPA_PLATFORM=offscreen "$binary" --gtest_filter="$filter"
 status=$?
-if [ $status -ne 0 ] && [ -f "$RN_DIR/miniupnpd.log" ]; then
-  echo "--- the router's log" >&2
-  tail -n 40 "$RN_DIR/miniupnpd.log" >&2
+if [ $status -ne 0 ]; then
+  for log in "$RN_DIR/miniupnpd.log" "$RN_DIR/fake.log"; do
+    [ -f "$log" ] || continue
+    echo "--- the router's log" >&2
+    tail -n 40 "$log" >&2
+  done
 fi
 exit $status

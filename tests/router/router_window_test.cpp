@@ -1,9 +1,11 @@
 // The listening window behind a real router: miniupnpd in a namespace of its own, with peers
 // that come from outside, in a third. tests/router/router_test.sh makes the network, starts the
 // router as each case wants it and runs these tests in the LAN namespace; run alone, they skip.
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
 #include "chat_window_fixture.h"
@@ -273,6 +275,49 @@ TEST_F(RouterWindow, AHostileRouterStillEndsInANote) {
   delete form;
   form = nullptr;
   ChatForm = nullptr;
+}
+
+// A device that is not the router, or sends its requests elsewhere, answers the discovery:
+// nothing is asked of it, and the user hears that no router opened the port, not that some
+// address leads here.
+TEST_F(RouterWindow, OnlyTheRouterIsAsked) {
+  // Where a control URL names this computer's loopback, something listens there.
+  int trap = -1;
+  if (const std::string port = Env("NVK_TRAP_PORT"); !port.empty()) {
+    trap = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int yes = 1;
+    setsockopt(trap, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ASSERT_EQ(bind(trap, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(trap, 8), 0);
+  }
+  StartListening();
+  const std::string note = RouterNote();
+  EXPECT_EQ(note.rfind("*** No router opened port " + std::to_string(port) + ":", 0), 0u) << note;
+  // Whatever the device got: nothing where it is not the gateway; where it is, its description
+  // once, and nothing more.
+  const bool atTheGateway = !Env("NVK_DESCRIPTION_FETCHED").empty();
+  std::ifstream log(Env("NVK_FAKE_LOG"));
+  const std::string ready = [&] {
+    std::string line;
+    std::getline(log, line);
+    return line;
+  }();
+  EXPECT_EQ(ready.rfind("ready ", 0), 0u);
+  std::vector<std::string> asked;
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("port ", 0) == 0) asked.push_back(line);
+  EXPECT_EQ(asked.size(), atTheGateway ? 1u : 0u);
+  for (const std::string& line : asked)
+    EXPECT_NE(line.find(" GET /rootDesc.xml "), line.npos) << "asked: " << line;
+  if (trap >= 0) {
+    EXPECT_LT(accept(trap, nullptr, nullptr), 0) << "a request went to this computer's loopback";
+    close(trap);
+  }
+  tk::ChooseMenuItem(form->Disconnect2);
 }
 
 }  // namespace

@@ -94,21 +94,47 @@ std::optional<TAddress> ParseAddress(std::string_view Text) {
   return std::nullopt;
 }
 
-std::optional<TAddress> DeviceHostOf(std::string_view Url) {
+std::optional<uint16_t> RouterUrlPort(std::string_view Url, const TRouterHost& Router,
+                                      uint16_t Port) {
+  const TAddress& gateway = Router.Gateway;
+  if (gateway.V6 ||
+      (gateway.Class != TAddressClass::Private && gateway.Class != TAddressClass::Shared &&
+       gateway.Class != TAddressClass::Public))
+    return std::nullopt;
+  for (const TAddress& own : Router.Own)
+    if (own.Text == gateway.Text) return std::nullopt;
+
   constexpr std::string_view kScheme = "http://";
-  if (Url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  if (!Url.starts_with(kScheme)) return std::nullopt;
   const std::string_view rest = Url.substr(kScheme.size());
-  const std::string_view host = rest.substr(0, rest.find_first_of(":/"));
-  const std::optional<TAddress> address = ParseAddress(host);
-  if (!address || address->V6) return std::nullopt;
-  switch (address->Class) {
-    case TAddressClass::Loopback:
-    case TAddressClass::Unspecified:
-    case TAddressClass::Reserved:
-      return std::nullopt;
-    default:
-      return address;
+  const std::size_t slash = rest.find('/');
+  const std::string_view authority = rest.substr(0, slash);
+  const std::string_view path = slash == rest.npos ? std::string_view() : rest.substr(slash);
+  // Every byte goes into the request line as it stands: nothing that ends or splits it.
+  for (const char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f) return std::nullopt;
   }
+  // The host, as the dotted address itself: no user part, no brackets, no name.
+  const std::size_t colon = authority.find(':');
+  const std::string_view host = authority.substr(0, colon);
+  if (host.find_first_not_of("0123456789.") != host.npos) return std::nullopt;
+  const std::optional<TAddress> address = ParseAddress(host);
+  if (!address || address->V6 || address->Text != gateway.Text || host != address->Text)
+    return std::nullopt;
+  uint16_t port = 80;
+  if (colon != authority.npos) {
+    const std::string_view digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != digits.npos)
+      return std::nullopt;
+    unsigned value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value == 0 || value > 65535) return std::nullopt;
+    port = static_cast<uint16_t>(value);
+  }
+  if (Port != 0 && port != Port) return std::nullopt;
+  return port;
 }
 
 }  // namespace router

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace router {
 
@@ -35,11 +36,23 @@ std::optional<TAddress> ParseAddress(std::string_view Text);
 TAddress AddressOfV4(const uint8_t Bytes[4]);
 TAddress AddressOfV6(const uint8_t Bytes[16]);
 
-// The host of a device's description URL ("http://192.168.1.1:5000/rootDesc.xml"), when it is
-// an IPv4 address that a device of the network may have: anyone on the network can answer a
-// discovery, and a URL that names this computer itself (loopback), a host name or no address
-// at all must not make us fetch from there.
-std::optional<TAddress> DeviceHostOf(std::string_view Url);
+// Where the router stands as this computer sees it: the default gateway's address, which
+// NAT-PMP asks, and this computer's own addresses, which no router of ours may have.
+struct TRouterHost {
+  TAddress Gateway;
+  std::vector<TAddress> Own;
+};
+
+// The port of Url when it names the router itself, else nothing: "http://", the gateway's IPv4
+// address in dotted form, a port (80 when none is written) and a path of plain characters. When
+// Port is not 0, the URL must name that port: a device's control URLs are at the port that served
+// its description, not at another service of the router (its web pages). Anyone on the network
+// can answer a discovery and write any URL into a description; no request may follow one to
+// this computer itself (loopback, its own addresses), to another host, or to a host name. A
+// gateway that no router has (loopback, link-local, unspecified, reserved, documentation) or that
+// is one of this computer's own addresses names no router at all.
+std::optional<uint16_t> RouterUrlPort(std::string_view Url, const TRouterHost& Router,
+                                      uint16_t Port = 0);
 
 inline bool IsPublic(const TAddress& A) {
   return A.Class == TAddressClass::Public;

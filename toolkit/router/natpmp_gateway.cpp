@@ -1,6 +1,7 @@
 #include "toolkit/router/natpmp_gateway.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <natpmp.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -109,6 +110,29 @@ TNatPmpAnswer TLibNatPmp::MapTcp(uint16_t Internal, uint16_t External, uint32_t 
                                                 External, Lifetime) < 0)
     return {};
   return Await(handle, NATPMP_RESPTYPE_TCPPORTMAPPING, FWait, Internal);
+}
+
+std::optional<TRouterHost> RouterHost() {
+  TNatPmpHandle handle;
+  if (!handle.Ok()) return std::nullopt;
+  uint8_t bytes[4];
+  std::memcpy(bytes, &handle->gateway, 4);
+  TRouterHost router{AddressOfV4(bytes), {}};
+  ifaddrs* list = nullptr;
+  // Without the list of its own addresses no URL could be told from this computer's own.
+  if (getifaddrs(&list) != 0) return std::nullopt;
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr) continue;
+    if (a->ifa_addr->sa_family == AF_INET) {
+      std::memcpy(bytes, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+      router.Own.push_back(AddressOfV4(bytes));
+    } else if (a->ifa_addr->sa_family == AF_INET6) {
+      router.Own.push_back(
+          AddressOfV6(reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr.s6_addr));
+    }
+  }
+  freeifaddrs(list);
+  return router;
 }
 
 std::string TSystemHost::LanAddress() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
+#include "toolkit/router/address.h"
 #include "toolkit/router/gateway.h"
 
 namespace router {
@@ -17,6 +19,10 @@ class TLibNatPmp : public TNatPmpGateway {
  private:
   std::chrono::milliseconds FWait;
 };
+
+// The default gateway, as libnatpmp finds it for NAT-PMP, and this computer's own addresses;
+// nothing when there is no gateway.
+std::optional<TRouterHost> RouterHost();
 
 class TSystemHost : public THost {
  public:

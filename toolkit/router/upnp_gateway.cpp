@@ -1,12 +1,17 @@
 #include "toolkit/router/upnp_gateway.h"
 
 #include <miniupnpc/miniupnpc.h>
+#include <miniupnpc/miniwget.h>
 #include <miniupnpc/upnpcommands.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/router/address.h"
+#include "toolkit/router/natpmp_gateway.h"
+#include "toolkit/router/upnp_device.h"
 
 namespace router {
 
@@ -37,10 +42,7 @@ int Code(int Result) {
 
 }  // namespace
 
-struct TMiniUpnp::Device {
-  UPNPUrls urls{};
-  IGDdatas data{};
-  ~Device() { FreeUPNPUrls(&urls); }
+struct TMiniUpnp::Device : TUpnpDevice {
   const char* control() const { return urls.controlURL; }
   const char* service() const { return data.first.servicetype; }
 };
@@ -50,6 +52,9 @@ TMiniUpnp::~TMiniUpnp() = default;
 
 bool TMiniUpnp::Discover(std::string& Local) {
   FDevice.reset();
+  // Only the router is asked: without a gateway there is none.
+  const std::optional<TRouterHost> router = RouterHost();
+  if (!router) return false;
   // Every search goes out at once and the answers are awaited once, so that the whole discovery
   // takes the one wait, not a wait for each kind of device.
   static const char* const kKinds[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:2",
@@ -61,33 +66,30 @@ bool TMiniUpnp::Discover(std::string& Local) {
   int error = 0;
   UPNPDev* devices = upnpDiscoverDevices(kKinds, static_cast<int>(FWait.count()), nullptr, nullptr,
                                          UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
-  if (!devices) return false;
-  // Only devices that stand at an address of the network are asked; the rest go to the list
-  // that is only freed.
-  UPNPDev* kept = nullptr;
-  UPNPDev* dropped = nullptr;
-  while (devices) {
-    UPNPDev* next = devices->pNext;
-    UPNPDev*& list = DeviceHostOf(devices->descURL ? devices->descURL : "") ? kept : dropped;
-    devices->pNext = list;
-    list = devices;
-    devices = next;
-  }
-  freeUPNPDevlist(dropped);
-  if (!kept) return false;
+  std::vector<std::string> locations;
+  for (const UPNPDev* d = devices; d; d = d->pNext)
+    if (d->descURL) locations.emplace_back(d->descURL);
+  freeUPNPDevlist(devices);
+  // miniupnpc's own choice (UPNP_GetValidIGD) fetches every description and asks every control
+  // URL before anyone could look at them: ours checks each URL first.
+  std::unique_ptr<TUpnpDevice> chosen = ChooseRouterDevice(
+      locations, *router,
+      [](const std::string& Url, std::string& From) -> std::optional<std::string> {
+        int size = 0, status = 0;
+        char local[64] = {};
+        void* body = miniwget_getaddr(Url.c_str(), &size, local, sizeof local, 0, &status);
+        if (!body) return std::nullopt;
+        std::optional<std::string> text;
+        if (status == 200 && size > 0) text.emplace(static_cast<const char*>(body), size);
+        std::free(body);
+        From.assign(local, strnlen(local, sizeof local));
+        return text;
+      });
+  if (!chosen) return false;
   auto device = std::make_unique<Device>();
-  char lan[64] = {};
-  const int found = UPNP_GetValidIGD(kept, &device->urls, &device->data, lan, sizeof lan);
-  freeUPNPDevlist(kept);
-  // 1: connected to the internet; 2: it says it is not, but a mapping may still be taken. The
-  // description names where the requests go: that, too, must be a device of the network.
-  if ((found != 1 && found != 2) || !device->urls.controlURL ||
-      !DeviceHostOf(device->urls.controlURL)) {
-    if (found != 0) FreeUPNPUrls(&device->urls);
-    device->urls = {};
-    return false;
-  }
-  Local.assign(lan, strnlen(lan, sizeof lan));
+  std::swap(device->urls, chosen->urls);
+  device->data = chosen->data;
+  Local = chosen->local;
   FDevice = std::move(device);
   return true;
 }
@@ -138,8 +140,9 @@ int TMiniUpnp::DeleteTcp(uint16_t External) {
 }
 
 bool TMiniUpnp::PinholesAllowed() {
-  if (!FDevice || !FDevice->urls.controlURL_6FC || !FDevice->data.IPv6FC.servicetype[0] ||
-      !DeviceHostOf(FDevice->urls.controlURL_6FC))
+  // The firewall's control URL was checked with the others, and dropped when it was not at the
+  // router.
+  if (!FDevice || !FDevice->urls.controlURL_6FC || !FDevice->data.IPv6FC.servicetype[0])
     return false;
   int enabled = 0, allowed = 0;
   return UPNP_GetFirewallStatus(FDevice->urls.controlURL_6FC, FDevice->data.IPv6FC.servicetype,
