@@ -19,8 +19,9 @@ class TRouterPort : public TComponent {
   static constexpr int AnswerWithinMs = 4500;
 
   explicit TRouterPort(TComponent* AOwner);
-  // Takes the forwarding back before it returns, waiting at most about a second and a half for
-  // a router that does not answer.
+  // Takes the forwarding back before it returns: from now on nothing more is asked for, and what
+  // the router granted, also to a request still under way, is deleted first. A router that stops
+  // answering is waited for at most about ten seconds; a worker that holds nothing, not at all.
   ~TRouterPort() override;
 
   // Asks for Port (the same port outside); what was asked before is taken back first. OnResult

@@ -1,8 +1,12 @@
 // The desktop face: Qt Widgets on a QApplication.
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
+#include <cstdlib>
 
+#include "toolkit/forms.h"
 #include "toolkit/net/event_loop.h"
+#include "toolkit/net/signal_pipe.h"
 #include "toolkit/qt/face_p.h"
 #include "toolkit/qt/graphics_p.h"
 #include "toolkit/qt/peers_p.h"
@@ -10,14 +14,35 @@
 namespace tk::qt {
 namespace {
 
+// Every window closes as its close box would, from the top: a modal run ends before the main
+// form closes, and the main form's close ends the program the normal way.
+void CloseEveryWindow() {
+  // Bounded: a window that stays would otherwise be closed for ever.
+  for (int i = 0; i < 64; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    modal->close();
+  }
+  if (TForm* main = Application->MainForm()) main->Close();
+}
+
+class WidgetSet;
+WidgetSet* gWidgetSet = nullptr;
+
 class WidgetSet final : public ws::WidgetSet {
  public:
-  WidgetSet(int& argc, char** argv) : FApp(argc, argv) {
+  WidgetSet(int& argc, char** argv)
+      : FApp(argc, argv),
+        FSignals({SIGINT, SIGTERM, SIGHUP}),
+        FSignalWatch(FSignals.ReadFd(), [this] { OnSignals(); }) {
     // Only the main form's close ends the program, not the last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
     // The menu bar, its menus and the error box take the default font, as on the platform.
     QApplication::setFont(ToQFont(TFont()));
+    gWidgetSet = this;
   }
+
+  ~WidgetSet() override { gWidgetSet = nullptr; }
 
   TFace Face() const override { return TFace::Desktop; }
 
@@ -52,7 +77,14 @@ class WidgetSet final : public ws::WidgetSet {
     return MakeMainMenuPeer(Menu);
   }
 
-  std::unique_ptr<ws::Loop> CreateLoop(bool Modal) override { return net::CreateQtLoop(Modal); }
+  std::unique_ptr<ws::Loop> CreateLoop(bool Modal) override {
+    // As late as can be, so that the hook runs before what Qt set up for its own end goes.
+    if (!Modal) {
+      static const bool registered = std::atexit(&OnExit) == 0;
+      (void)registered;
+    }
+    return net::CreateQtLoop(Modal);
+  }
 
   void ShowErrorBox(const std::string& Title, const std::string& Message) override {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title),
@@ -61,7 +93,27 @@ class WidgetSet final : public ws::WidgetSet {
   }
 
  private:
+  // A signal that ends a program (the session's end, Ctrl+C in the terminal that started it, a
+  // hang-up) ends it as closing the window does: the peers get the clean close, the router's
+  // forwarding goes, and the secrets are wiped as the program returns.
+  void OnSignals() {
+    for (const int signal : FSignals.Take()) {
+      if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) CloseEveryWindow();
+    }
+  }
+
+  // Qt ends the program itself with exit() where the platform goes (the X server, at the end of
+  // the session): the main form is freed here as the end of the main loop frees it, so that the
+  // peers get the clean close as far as the sockets still take it and the router's forwarding
+  // goes. The QApplication and the other forms stay: the process is ending.
+  static void OnExit() {
+    if (!gWidgetSet) return;
+    if (TForm* main = Application->MainForm()) delete main;
+  }
+
   QApplication FApp;
+  net::TSignalPipe FSignals;
+  net::FdWatch FSignalWatch;
 };
 
 }  // namespace

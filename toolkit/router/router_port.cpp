@@ -26,8 +26,14 @@ using Clock = std::chrono::steady_clock;
 // leaves time for the device's description and the mapping within the user's wait.
 constexpr std::chrono::milliseconds kNatPmpWait{1000};
 constexpr std::chrono::milliseconds kDiscoveryWait{1000};
-// How long the destructor waits for the router to take the forwarding back.
-constexpr std::chrono::milliseconds kCloseWait{1500};
+// How long the end waits for a worker that may hold a forwarding on the router: the request under
+// way runs out, then the forwarding is taken back, each within miniupnpc's own bounds (3 s to
+// connect, 5 s for an answer) on a router that stopped answering.
+constexpr std::chrono::milliseconds kCloseWait{10000};
+// A worker that holds nothing is let go after this, when it is still in a request then (a device
+// that does not answer): it asks for nothing more.
+constexpr std::chrono::milliseconds kIdleCloseWait{300};
+constexpr std::chrono::milliseconds kCloseCheck{20};
 
 router::TSeconds SecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
@@ -44,6 +50,8 @@ struct TShared {
   unsigned generation = 0;
   bool quit = false;
   bool finished = false;
+  // Begun before quit, seen by the session between its steps.
+  router::TSessionEnd end;
   // Where outcomes go; cleared, under the lock, when the component goes.
   QPointer<QObject> receiver;
   std::function<void(unsigned Generation, const router::TResult& Result)> deliver;
@@ -64,7 +72,7 @@ void Work(std::shared_ptr<TShared> Shared) {
   router::TLibNatPmp natpmp(kNatPmpWait);
   router::TMiniUpnp upnp(kDiscoveryWait);
   router::TSystemHost host;
-  router::TSession session(natpmp, upnp, host);
+  router::TSession session(natpmp, upnp, host, {}, &Shared->end);
   unsigned seen = 0;
   uint16_t held = 0;
   std::unique_lock<std::mutex> hold(Shared->lock);
@@ -83,7 +91,8 @@ void Work(std::shared_ptr<TShared> Shared) {
     hold.unlock();
     if (generation != seen || quit) {
       seen = generation;
-      if (held != 0) session.Close();
+      // Also what an Open that the end cut short was granted.
+      if (held != 0 || quit) session.Close();
       held = 0;
       if (quit) break;
       if (port != 0) {
@@ -115,18 +124,25 @@ struct TRouterPort::Impl {
 
   ~Impl() {
     deadline.stop();
+    shared->end.Begin();
     std::unique_lock<std::mutex> hold(shared->lock);
     shared->receiver = nullptr;
     shared->quit = true;
     shared->wake.notify_all();
-    // The forwarding goes before the program does, unless the router stalls.
-    if (shared->done.wait_for(hold, kCloseWait, [this] { return shared->finished; })) {
-      hold.unlock();
-      worker.join();
-    } else {
-      hold.unlock();
-      worker.detach();
+    // The forwarding goes before the program does: the worker adds nothing from now on, and is
+    // waited for while the router may hold something of ours, unless the router stalls.
+    const Clock::time_point start = Clock::now();
+    while (!shared->finished) {
+      const Clock::duration waited = Clock::now() - start;
+      if (waited >= kCloseWait || (waited >= kIdleCloseWait && !shared->end.Holding())) break;
+      shared->done.wait_for(hold, kCloseCheck);
     }
+    const bool finished = shared->finished;
+    hold.unlock();
+    if (finished)
+      worker.join();
+    else
+      worker.detach();
   }
 
   void Want(uint16_t Port) {

@@ -32,8 +32,22 @@ bool EpochWentBack(uint32_t Epoch, TSeconds At, uint32_t NewEpoch, TSeconds NewA
   return TSeconds{NewEpoch} < TSeconds{Epoch} + elapsed * 7 / 8 - 2;
 }
 
-TSession::TSession(TNatPmpGateway& NatPmp, TUpnpGateway& Upnp, THost& Host, TTiming Timing)
-    : FNatPmp(NatPmp), FUpnp(Upnp), FHost(Host), FTiming(Timing) {}
+TSession::TSession(TNatPmpGateway& NatPmp, TUpnpGateway& Upnp, THost& Host, TTiming Timing,
+                   TSessionEnd* End)
+    : FNatPmp(NatPmp), FUpnp(Upnp), FHost(Host), FTiming(Timing), FEnd(End ? End : &FNoEnd) {}
+
+bool TSession::MayAdd() {
+  // Holding first, then the end: whoever begins the end and then sees nothing held knows that
+  // no request of ours will add anything.
+  FEnd->FHolding = true;
+  if (!Ended()) return true;
+  Settle();
+  return false;
+}
+
+void TSession::Settle() {
+  FEnd->FHolding = FHeld.has_value() || FPinhole.has_value();
+}
 
 TResult TSession::Open(uint16_t Port, TSeconds Now) {
   Close();
@@ -42,7 +56,7 @@ TResult TSession::Open(uint16_t Port, TSeconds Now) {
   FIpv6 = FHost.GlobalIpv6();
   TResult refusal;
   std::optional<TResult> opened = TryNatPmp(Now, refusal);
-  if (!opened) opened = TryUpnp(Now, refusal);
+  if (!opened && !Ended()) opened = TryUpnp(Now, refusal);
   TResult result = opened ? *opened : refusal;
   if (result.Outcome == TOutcome::NoRouter) {
     result.Port = Port;
@@ -50,42 +64,47 @@ TResult TSession::Open(uint16_t Port, TSeconds Now) {
   }
   result.Ipv6 = FIpv6;
   OpenPinhole(result, Now);
+  Settle();
   return result;
 }
 
 std::optional<TResult> TSession::TryNatPmp(TSeconds Now, TResult& Refusal) {
+  if (!MayAdd()) return std::nullopt;
   const TNatPmpAnswer mapped = FNatPmp.MapTcp(FPort, FPort, FTiming.Lease);
   if (mapped.Code < 0) return std::nullopt;
   if (mapped.Code > 0) {
     Refusal = Refused(TWay::NatPmp, FPort, TProblem::RouterCode, mapped.Code);
     return std::nullopt;
   }
+  // Held from the router's yes on, so that an end that comes now takes it back.
+  FHeld = THeld{TWay::NatPmp,        mapped.ExternalPort, {},
+                FHost.LanAddress(),  mapped.Lifetime,     Now + RenewalDelay(mapped.Lifetime),
+                Now + FTiming.Check, mapped.Epoch,        Now};
+  if (Ended()) return std::nullopt;
   const TNatPmpAnswer address = FNatPmp.PublicAddress();
   TAddress external = AddressOfV4(address.Address);
   // A port of 0 leads nowhere, and an address the router did not give is not shown.
   if (mapped.ExternalPort == 0 || address.Code != 0 ||
       external.Class == TAddressClass::Unspecified) {
     FNatPmp.MapTcp(FPort, 0, 0);
+    FHeld.reset();
     Refusal = Refused(TWay::NatPmp, FPort, TProblem::NoOutsideAddress, 0);
     return std::nullopt;
   }
-  FHeld = THeld{TWay::NatPmp,
-                mapped.ExternalPort,
-                external,
-                FHost.LanAddress(),
-                mapped.Lifetime,
-                Now + RenewalDelay(mapped.Lifetime),
-                Now + FTiming.Check,
-                address.Code == 0 ? address.Epoch : mapped.Epoch,
-                Now};
+  FHeld->External = external;
+  FHeld->Epoch = address.Epoch;
   return Told();
 }
 
 int TSession::AddUpnp(uint16_t Wanted, uint16_t& Granted, uint32_t& Lease,
                       const std::string& Local) {
+  // What an end stops before it is asked: no answer.
+  constexpr int kStopped = -1;
   Lease = FTiming.Lease;
+  if (!MayAdd()) return kStopped;
   int code = FUpnp.AddTcp(Wanted, FPort, Local, Lease);
   if (code == kUpnpOnlyPermanent) {
+    if (!MayAdd()) return kStopped;
     Lease = 0;
     code = FUpnp.AddTcp(Wanted, FPort, Local, Lease);
   }
@@ -98,6 +117,7 @@ int TSession::AddUpnp(uint16_t Wanted, uint16_t& Granted, uint32_t& Lease,
       return 0;
     }
     uint16_t other = Wanted;
+    if (!MayAdd()) return kStopped;
     code = FUpnp.AddAnyTcp(other, FPort, Local, Lease);
     if (code == 0 && other == 0) code = kUpnpConflict;
     if (code == 0) Granted = other;
@@ -109,7 +129,7 @@ int TSession::AddUpnp(uint16_t Wanted, uint16_t& Granted, uint32_t& Lease,
 
 std::optional<TResult> TSession::TryUpnp(TSeconds Now, TResult& Refusal) {
   std::string local;
-  if (!FUpnp.Discover(local)) return std::nullopt;
+  if (Ended() || !FUpnp.Discover(local)) return std::nullopt;
   const std::optional<TAddress> lan = ParseAddress(local);
   if (!lan || lan->V6) return std::nullopt;
   FUpnpFound = true;
@@ -121,28 +141,32 @@ std::optional<TResult> TSession::TryUpnp(TSeconds Now, TResult& Refusal) {
     Refusal = Refused(TWay::Upnp, FPort, TProblem::RouterCode, code);
     return std::nullopt;
   }
+  // Held from the router's yes on, so that an end that comes now takes it back.
+  FHeld = THeld{TWay::Upnp,          granted, {},
+                FUpnpLocal,          lease,   lease == 0 ? kNever : Now + RenewalDelay(lease),
+                Now + FTiming.Check, 0,       Now};
+  if (Ended()) return std::nullopt;
   std::string text;
   const std::optional<TAddress> external =
       FUpnp.ExternalAddress(text) == 0 ? ParseAddress(text) : std::nullopt;
   if (!external || external->Class == TAddressClass::Unspecified) {
     FUpnp.DeleteTcp(granted);
+    FHeld.reset();
     Refusal = Refused(TWay::Upnp, FPort, TProblem::NoOutsideAddress, 0);
     return std::nullopt;
   }
-  FHeld = THeld{TWay::Upnp,          granted, *external,
-                FUpnpLocal,          lease,   lease == 0 ? kNever : Now + RenewalDelay(lease),
-                Now + FTiming.Check, 0,       Now};
+  FHeld->External = *external;
   return Told();
 }
 
 void TSession::OpenPinhole(TResult& Result, TSeconds Now) {
-  if (FIpv6.empty()) return;
+  if (FIpv6.empty() || Ended()) return;
   if (!FUpnpFound) {
     std::string local;
     FUpnpFound = FUpnp.Discover(local);
     if (FUpnpFound) FUpnpLocal = local;
   }
-  if (!FUpnpFound || !FUpnp.PinholesAllowed()) return;
+  if (!FUpnpFound || !FUpnp.PinholesAllowed() || !MayAdd()) return;
   std::string id;
   if (FUpnp.AddPinhole(FIpv6, FPort, FTiming.Lease, id) != 0 || id.empty()) return;
   FPinhole = TPinhole{id, Now + RenewalDelay(FTiming.Lease)};
@@ -177,9 +201,12 @@ TSeconds TSession::NextDue() const {
 }
 
 std::optional<TResult> TSession::Maintain(TSeconds Now) {
+  if (Ended()) return std::nullopt;
   MaintainPinhole(Now);
-  if (!FHeld) return std::nullopt;
-  return FHeld->Way == TWay::NatPmp ? MaintainNatPmp(Now) : MaintainUpnp(Now);
+  std::optional<TResult> told;
+  if (FHeld) told = FHeld->Way == TWay::NatPmp ? MaintainNatPmp(Now) : MaintainUpnp(Now);
+  Settle();
+  return told;
 }
 
 std::optional<TResult> TSession::MaintainNatPmp(TSeconds Now) {
@@ -197,7 +224,7 @@ std::optional<TResult> TSession::MaintainNatPmp(TSeconds Now) {
       if (now.Class != TAddressClass::Unspecified) external = now;
     }
   }
-  if (!remap) return IfChanged(FHeld->ExternalPort, external);
+  if (!remap || !MayAdd()) return IfChanged(FHeld->ExternalPort, external);
   const TNatPmpAnswer mapped = FNatPmp.MapTcp(FPort, FHeld->ExternalPort, FTiming.Lease);
   if (mapped.Code != 0 || mapped.ExternalPort == 0) {
     // Not now; the lease may still run for a while, and the router may come back.
@@ -245,7 +272,7 @@ void TSession::MaintainPinhole(TSeconds Now) {
     return;
   }
   std::string id;
-  if (FUpnp.AddPinhole(FIpv6, FPort, FTiming.Lease, id) == 0 && !id.empty()) {
+  if (MayAdd() && FUpnp.AddPinhole(FIpv6, FPort, FTiming.Lease, id) == 0 && !id.empty()) {
     FPinhole = TPinhole{id, Now + RenewalDelay(FTiming.Lease)};
   } else {
     FPinhole->RenewAt = Now + FTiming.Retry;
@@ -265,6 +292,7 @@ void TSession::Close() {
     FUpnp.DeletePinhole(FPinhole->Id);
     FPinhole.reset();
   }
+  Settle();
 }
 
 }  // namespace router

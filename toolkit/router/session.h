@@ -3,6 +3,7 @@
 // with the clock given in, so that tests drive it through fake routers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -33,16 +34,33 @@ TSeconds RenewalDelay(uint32_t Granted);
 // have gone on at least 7/8 as fast as ours, less two seconds.
 bool EpochWentBack(uint32_t Epoch, TSeconds At, uint32_t NewEpoch, TSeconds NewAt);
 
+// The end of a session, told from another thread. Once it has begun, the session asks the
+// router for no new forwarding and stops between its steps; Holding says whether the router may
+// hold a forwarding or pinhole of the session's (from the moment one is asked for until it is
+// taken back or refused), so that whoever ends the program knows whether to wait for the worker.
+class TSessionEnd {
+ public:
+  void Begin() { FBegun = true; }
+  bool Begun() const { return FBegun; }
+  bool Holding() const { return FHolding; }
+
+ private:
+  friend class TSession;
+  std::atomic<bool> FBegun{false};
+  std::atomic<bool> FHolding{false};
+};
+
 class TSession {
  public:
-  TSession(TNatPmpGateway& NatPmp, TUpnpGateway& Upnp, THost& Host, TTiming Timing = {});
+  TSession(TNatPmpGateway& NatPmp, TUpnpGateway& Upnp, THost& Host, TTiming Timing = {},
+           TSessionEnd* End = nullptr);
 
   TResult Open(uint16_t Port, TSeconds Now);
   // Renews and checks what is due by Now; a result only when what the user was told changed.
   std::optional<TResult> Maintain(TSeconds Now);
   // When Maintain has work next; kNever while nothing is held.
   TSeconds NextDue() const;
-  // Takes back the forwarding and the pinhole.
+  // Takes back the forwarding and the pinhole; also once the end has begun.
   void Close();
   bool Holding() const { return FHeld.has_value(); }
 
@@ -63,6 +81,11 @@ class TSession {
     TSeconds RenewAt;
   };
 
+  bool Ended() const { return FEnd->Begun(); }
+  // Before each request that may leave something on the router: false once the end has begun.
+  bool MayAdd();
+  // Holding, from what the session holds now.
+  void Settle();
   std::optional<TResult> TryNatPmp(TSeconds Now, TResult& Refusal);
   std::optional<TResult> TryUpnp(TSeconds Now, TResult& Refusal);
   // UPnP: the mapping of our port, asked for again, letting the router choose another port
@@ -80,6 +103,8 @@ class TSession {
   TUpnpGateway& FUpnp;
   THost& FHost;
   TTiming FTiming;
+  TSessionEnd FNoEnd;
+  TSessionEnd* FEnd;
   uint16_t FPort = 0;
   bool FUpnpFound = false;
   std::string FUpnpLocal;

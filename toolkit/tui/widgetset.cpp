@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/net/event_loop.h"
+#include "toolkit/net/signal_pipe.h"
 #include "toolkit/tui/bar_widgets.h"
 #include "toolkit/tui/caption_widgets.h"
 #include "toolkit/tui/edit_widget.h"
@@ -24,7 +25,6 @@
 #include "toolkit/tui/memo_widget.h"
 #include "toolkit/tui/page_widgets.h"
 #include "toolkit/tui/screen.h"
-#include "toolkit/tui/signal_pipe.h"
 #include "toolkit/tui/terminal.h"
 
 namespace tk::tui {
@@ -233,7 +233,7 @@ class TWidgetSet : public ws::WidgetSet {
   }
 
   std::unique_ptr<QCoreApplication> FApp;
-  TSignalPipe FSignals;
+  net::TSignalPipe FSignals;
   TTerminal FTerminal;
   net::FdWatch FInputWatch;
   net::FdWatch FSignalWatch;

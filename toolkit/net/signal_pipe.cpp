@@ -1,4 +1,4 @@
-#include "toolkit/tui/signal_pipe.h"
+#include "toolkit/net/signal_pipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace tk::tui {
+namespace tk::net {
 namespace {
 
 // One pipe per process: a handler has nowhere else to find it.
@@ -52,4 +52,4 @@ std::vector<int> TSignalPipe::Take() {
   return out;
 }
 
-}  // namespace tk::tui
+}  // namespace tk::net

@@ -1,11 +1,11 @@
-// Signals as bytes on a pipe that the event loop watches: the handlers only write the signal's
-// number, everything else happens in the loop.
+// Signals as bytes on a pipe that the event loop watches, for both faces: the handlers only write
+// the signal's number, everything else happens in the loop.
 #pragma once
 
 #include <csignal>
 #include <vector>
 
-namespace tk::tui {
+namespace tk::net {
 
 class TSignalPipe {
  public:
@@ -27,4 +27,4 @@ class TSignalPipe {
   std::vector<struct sigaction> FPrevious;
 };
 
-}  // namespace tk::tui
+}  // namespace tk::net
