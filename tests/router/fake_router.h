@@ -7,10 +7,24 @@
 #include <vector>
 
 #include "toolkit/router/gateway.h"
+#include "toolkit/router/session.h"
 
 namespace routertest {
 
-struct FakeNatPmp : router::TNatPmpGateway {
+// What every fake router records, and the end it begins once asked a given thing (as a program
+// that is told to end while its router is at work).
+struct FakeAsked {
+  std::vector<std::string> asked;
+  router::TSessionEnd* end = nullptr;
+  std::string endOn;  // the beginning of what, once asked, begins the end
+
+  void Ask(const std::string& What) {
+    asked.push_back(What);
+    if (end && !endOn.empty() && What.rfind(endOn, 0) == 0) end->Begin();
+  }
+};
+
+struct FakeNatPmp : router::TNatPmpGateway, FakeAsked {
   bool answers = true;
   int code = 0;
   uint32_t epoch = 1000;
@@ -18,10 +32,9 @@ struct FakeNatPmp : router::TNatPmpGateway {
   // The port the router grants, 0 for the one asked.
   uint16_t grants = 0;
   uint32_t lifetime = 7200;
-  std::vector<std::string> asked;
 
   router::TNatPmpAnswer PublicAddress() override {
-    asked.push_back("address");
+    Ask("address");
     router::TNatPmpAnswer a;
     if (!answers) return a;
     a.Code = 0;
@@ -30,8 +43,8 @@ struct FakeNatPmp : router::TNatPmpGateway {
     return a;
   }
   router::TNatPmpAnswer MapTcp(uint16_t Internal, uint16_t External, uint32_t Lifetime) override {
-    asked.push_back("map " + std::to_string(Internal) + " " + std::to_string(External) + " " +
-                    std::to_string(Lifetime));
+    Ask("map " + std::to_string(Internal) + " " + std::to_string(External) + " " +
+        std::to_string(Lifetime));
     router::TNatPmpAnswer a;
     if (!answers) return a;
     a.Code = code;
@@ -42,7 +55,7 @@ struct FakeNatPmp : router::TNatPmpGateway {
   }
 };
 
-struct FakeUpnp : router::TUpnpGateway {
+struct FakeUpnp : router::TUpnpGateway, FakeAsked {
   bool present = true;
   std::string local = "10.77.0.2";
   std::string external = "100.128.0.1";
@@ -51,10 +64,9 @@ struct FakeUpnp : router::TUpnpGateway {
   bool pinholes = false;
   // External port -> "client:port".
   std::map<uint16_t, std::string> mappings;
-  std::vector<std::string> asked;
 
   bool Discover(std::string& Local) override {
-    asked.push_back("discover");
+    Ask("discover");
     Local = local;
     return present;
   }
@@ -64,8 +76,8 @@ struct FakeUpnp : router::TUpnpGateway {
   }
   int AddTcp(uint16_t External, uint16_t Internal, const std::string& Client,
              uint32_t Lease) override {
-    asked.push_back("add " + std::to_string(External) + " " + Client + ":" +
-                    std::to_string(Internal) + " " + std::to_string(Lease));
+    Ask("add " + std::to_string(External) + " " + Client + ":" + std::to_string(Internal) + " " +
+        std::to_string(Lease));
     if (addCode) return addCode;
     if (onlyPermanent && Lease != 0) return 725;
     const std::string to = Client + ":" + std::to_string(Internal);
@@ -76,14 +88,14 @@ struct FakeUpnp : router::TUpnpGateway {
   }
   int AddAnyTcp(uint16_t& External, uint16_t Internal, const std::string& Client,
                 uint32_t Lease) override {
-    asked.push_back("addany " + std::to_string(External));
+    Ask("addany " + std::to_string(External));
     uint16_t free = External;
     while (mappings.count(free)) ++free;
     External = free;
     return AddTcp(free, Internal, Client, Lease);
   }
   int MappingOf(uint16_t External, std::string& Client, uint16_t& Internal) override {
-    asked.push_back("get " + std::to_string(External));
+    Ask("get " + std::to_string(External));
     auto held = mappings.find(External);
     if (held == mappings.end()) return 714;
     const auto colon = held->second.find(':');
@@ -92,21 +104,21 @@ struct FakeUpnp : router::TUpnpGateway {
     return 0;
   }
   int DeleteTcp(uint16_t External) override {
-    asked.push_back("delete " + std::to_string(External));
+    Ask("delete " + std::to_string(External));
     return mappings.erase(External) ? 0 : 714;
   }
   bool PinholesAllowed() override { return pinholes; }
   int AddPinhole(const std::string& Address, uint16_t Port, uint32_t, std::string& Id) override {
-    asked.push_back("pinhole " + Address + " " + std::to_string(Port));
+    Ask("pinhole " + Address + " " + std::to_string(Port));
     Id = "7";
     return 0;
   }
   int UpdatePinhole(const std::string& Id, uint32_t) override {
-    asked.push_back("update pinhole " + Id);
+    Ask("update pinhole " + Id);
     return 0;
   }
   int DeletePinhole(const std::string& Id) override {
-    asked.push_back("delete pinhole " + Id);
+    Ask("delete pinhole " + Id);
     return 0;
   }
 };

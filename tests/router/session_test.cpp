@@ -257,4 +257,103 @@ TEST_F(RouterSession, Ipv6IsToldAndItsPinholeOpenedWhereTheRouterOffersOne) {
   EXPECT_TRUE(Has(upnp.asked, "pinhole 2a00:1450::5 1212"));
 }
 
+// The end begins while the router is at work on one of the session's requests: nothing new is
+// asked from then on, and what the router granted is taken back by the Close that follows.
+TEST(RouterSessionEnd, NothingNewIsAskedAndWhatWasGrantedGoes) {
+  using List = std::vector<std::string>;
+  const struct {
+    const char* name;
+    bool natpmpAnswers;
+    bool onlyPermanent;
+    bool ipv6;
+    const char* endOn;  // "natpmp:" or "upnp:" and the request
+    List natpmpAsked, upnpAsked;
+    bool holding;  // after Open, until Close
+  } cases[] = {
+      {"NAT-PMP maps",
+       true,
+       false,
+       false,
+       "natpmp:map",
+       {"map 1212 1212 7200", "map 1212 0 0"},
+       {},
+       true},
+      {"NAT-PMP is silent", false, false, false, "natpmp:map", {"map 1212 1212 7200"}, {}, false},
+      {"UPnP discovers",
+       false,
+       false,
+       false,
+       "upnp:discover",
+       {"map 1212 1212 7200"},
+       {"discover"},
+       false},
+      {"UPnP maps",
+       false,
+       false,
+       false,
+       "upnp:add",
+       {"map 1212 1212 7200"},
+       {"discover", "add 1212 10.77.0.2:1212 7200", "delete 1212"},
+       true},
+      {"UPnP refuses a lease",
+       false,
+       true,
+       false,
+       "upnp:add",
+       {"map 1212 1212 7200"},
+       {"discover", "add 1212 10.77.0.2:1212 7200"},
+       false},
+      {"the pinhole's discovery",
+       true,
+       false,
+       true,
+       "upnp:discover",
+       {"map 1212 1212 7200", "address", "map 1212 0 0"},
+       {"discover"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNatPmp natpmp;
+    FakeUpnp upnp;
+    FakeHost host;
+    router::TSessionEnd end;
+    router::TSession session{natpmp, upnp, host, {}, &end};
+    natpmp.answers = c.natpmpAnswers;
+    upnp.onlyPermanent = c.onlyPermanent;
+    upnp.pinholes = true;
+    if (c.ipv6) host.ipv6 = "2a00:1450::5";
+    const std::string on = c.endOn;
+    routertest::FakeAsked& ends = on.rfind("natpmp:", 0) == 0
+                                      ? static_cast<routertest::FakeAsked&>(natpmp)
+                                      : static_cast<routertest::FakeAsked&>(upnp);
+    ends.end = &end;
+    ends.endOn = on.substr(on.find(':') + 1);
+    session.Open(kPort, 0);
+    EXPECT_EQ(end.Holding(), c.holding);
+    EXPECT_FALSE(session.Maintain(100000).has_value());
+    session.Close();
+    EXPECT_FALSE(end.Holding());
+    EXPECT_EQ(natpmp.asked, c.natpmpAsked);
+    EXPECT_EQ(upnp.asked, c.upnpAsked);
+  }
+}
+
+// Renewals after the end: none; the forwarding is only taken back.
+TEST(RouterSessionEnd, NoRenewalOnceTheEndHasBegun) {
+  FakeNatPmp natpmp;
+  FakeUpnp upnp;
+  FakeHost host;
+  router::TSessionEnd end;
+  router::TSession session{natpmp, upnp, host, {}, &end};
+  ASSERT_EQ(session.Open(kPort, 0).Outcome, TOutcome::Opened);
+  EXPECT_TRUE(end.Holding());
+  end.Begin();
+  EXPECT_FALSE(session.Maintain(7200).has_value());
+  session.Close();
+  EXPECT_EQ(natpmp.asked,
+            (std::vector<std::string>{"map 1212 1212 7200", "address", "map 1212 0 0"}));
+  EXPECT_FALSE(end.Holding());
+}
+
 }  // namespace
