@@ -52,16 +52,23 @@ struct TCopies {
   bool Utf8IsChatPassword = false;
 };
 
+// The allocator writes its own pointers over the first 16 bytes of a block it takes back, so the
+// copies are looked for by what follows the password's first 16 characters.
+constexpr std::size_t kSkipped = 16;
+
 TCopies CopiesOf(const std::string& Password) {
   TCopies copies;
-  const auto utf8 = memscan::Find(Password);
+  const std::string tail = Password.substr(kSkipped);
+  auto utf8 = memscan::Find(tail);
+  // The test's own copy, which it typed from, does not count.
+  std::erase(utf8, reinterpret_cast<uintptr_t>(Password.data() + kSkipped));
   copies.Utf8 = utf8.size();
   copies.Utf8IsChatPassword =
-      utf8.size() == 1 && utf8[0] == reinterpret_cast<uintptr_t>(ChatPassword.data());
-  std::string wide = memscan::Widened(Password, 2);
+      utf8.size() == 1 && utf8[0] == reinterpret_cast<uintptr_t>(ChatPassword.data() + kSkipped);
+  std::string wide = memscan::Widened(tail, 2);
   copies.Utf16 = memscan::Find(wide).size();
   SecureClear(wide);
-  wide = memscan::Widened(Password, 4);
+  wide = memscan::Widened(tail, 4);
   copies.Utf32 = memscan::Find(wide).size();
   SecureClear(wide);
   return copies;
