@@ -24,6 +24,7 @@ run "$build/bench/secure_bench"
 run "$build/bench/enter_to_peer_bench"
 run "$build/bench/flood_bench"
 run "$here/flood_x11_bench.sh" "$build"
+run "$build/bench/transcript_memory_bench"
 run "$build/bench/many_peers_bench"
 run "$build/bench/many_peers_bench" --proven
 run "$build/bench/frame_memory_bench"

@@ -65,6 +65,7 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Memo2->SetTabOrder(2);
   // A peer that floods the window cannot exhaust its memory.
   Memo2->SetMaxLines(MaxTranscriptLines);
+  Memo2->SetMaxBytes(MaxTranscriptBytes);
   Memo2->SetAccessibleName("Transcript");
   Memo2->SetAccessibleDescription(
       "The conversation: your lines, your peer's lines and notices, the newest last");

@@ -1,6 +1,7 @@
 // Unit main: the chat window, and the values that the setup dialog writes for it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ class TChatForm : public TForm {
  public:
   // The transcript keeps this many of the newest lines.
   static constexpr int MaxTranscriptLines = 100000;
+  // And at most this much of their text: a peer that proved the password may send lines of
+  // megabytes (about 3 MiB on the old wire, 4 MiB on the secure channel), which the line bound
+  // alone would let fill hundreds of gigabytes. 64 MiB holds 100,000 lines of 670 bytes, far
+  // more than anyone reads back, and a few hundred MiB of memory stays out of a peer's reach.
+  static constexpr std::size_t MaxTranscriptBytes = std::size_t{64} << 20;
   // The listener keeps at most this many connections open at once; each may hold a few MiB of
   // a message that waits.
   static constexpr int MaxConnections = 16;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,20 +32,24 @@ bool DesktopNamed() {
          Named("DISPLAY");
 }
 
-std::string ProgramDirectory() {
+// The directory that holds the program, or nothing when its own path cannot be read (no /proc):
+// then no module is tried at all, since any other place (the current directory, a path from the
+// environment) would let whoever controls it choose the code that runs.
+std::optional<std::string> ProgramDirectory() {
   std::string path(4096, '\0');
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return ".";
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return std::nullopt;
   path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/'));
+  const std::size_t slash = path.rfind('/');
+  if (path.front() != '/' || slash == std::string::npos) return std::nullopt;
+  return path.substr(0, slash);
 }
 
 // Where the module is looked for, beside the program: where it is installed, then in the same
 // directory (the build tree). Never a path from the environment: that would choose the code run.
-std::vector<std::string> ModulePaths() {
-  const std::string directory = ProgramDirectory();
-  return {directory + "/" + NUVAK_MODULE_FROM_BINDIR + "/" + kModuleFile,
-          directory + "/" + kModuleFile};
+std::vector<std::string> ModulePaths(const std::string& Directory) {
+  return {Directory + "/" + NUVAK_MODULE_FROM_BINDIR + "/" + kModuleFile,
+          Directory + "/" + kModuleFile};
 }
 
 struct TLoaded {
@@ -53,10 +58,19 @@ struct TLoaded {
 };
 
 TLoaded Open() {
-  const std::vector<std::string> paths = ModulePaths();
+  const std::optional<std::string> directory = ProgramDirectory();
+  if (!directory)
+    return {nullptr,
+            "the program's own path cannot be read from /proc/self/exe, so its module is not "
+            "looked for"};
+  const std::vector<std::string> paths = ModulePaths(*directory);
   for (const std::string& path : paths) {
     if (access(path.c_str(), F_OK) != 0) continue;
-    // Opened for the program's lifetime: Qt is never unloaded.
+    // Opened for the program's lifetime: Qt is never unloaded. dlopen runs the module's
+    // constructors (its own and those of the libraries it brings) before the version below is
+    // read, so the check only tells a module of another build apart before any of its
+    // functions is called; that the module is ours at all rests on where it is found, beside
+    // the program, in a place that only who installed or built it can write.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return {nullptr, std::string("its module did not load: ") + dlerror()};
     const auto* module = static_cast<const TModule*>(dlsym(handle, kModuleSymbol));

@@ -1,6 +1,7 @@
 // What the desktop face's module (nuvak-desktop.so) gives the program that opens it: one table,
 // found by its name. The module and the program are built together; the version tells a module
-// of another build apart before anything of it runs.
+// of another build apart before the program calls anything of it (not before its constructors
+// run: dlopen runs them when it loads the module).
 #pragma once
 
 #include "toolkit/core/widgetset.h"

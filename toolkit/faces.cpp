@@ -1,5 +1,7 @@
 // The faces the program can show, and the one place that picks a widget set for one. This file
 // belongs to the `toolkit` target, which brings the core and the backends together.
+#include <malloc.h>
+
 #include <memory>
 
 #include "toolkit/core/application_p.h"
@@ -30,6 +32,11 @@ constexpr Face kFaces[] = {
 
 void TApplication::Initialize(int& argc, char** argv, TFace Face) {
   if (Initialized()) return;
+  // Lines of megabytes that a peer sends come and go in a memo: each block of 1 MiB or more is a
+  // mapping of its own, given back to the system when it is freed, so that the memory held
+  // follows what the memos keep. (Left to itself, the allocator raises this threshold after the
+  // first such block is freed, and their space stays with the process.)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   for (const auto& [face, make] : kFaces) {
     if (face != Face) continue;
     tk::core::StartApplication(Face, make(argc, argv));

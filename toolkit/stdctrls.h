@@ -1,6 +1,7 @@
 // The standard controls: memo, single-line edit, push button, label.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,10 @@ class TMemo : public TControl {
   // Keeps only the newest Value lines, dropping the oldest as new ones come; 0 keeps all.
   int MaxLines() const;
   void SetMaxLines(int Value);
+  // Keeps only as many of the newest lines as hold at most Value bytes of text together,
+  // dropping the oldest as MaxLines does (the newest line stays whatever its size); 0 keeps all.
+  std::size_t MaxBytes() const;
+  void SetMaxBytes(std::size_t Value);
   // A read-only memo takes no typing; Lines() always holds what was added.
   bool ReadOnly() const;
   void SetReadOnly(bool Value);

@@ -44,3 +44,4 @@ int32_t StrToInt(const std::string& S);
 void SecureZeroMemory(void* Destination, std::size_t Length);
 // Clears a byte string's bytes, then empties it.
 void SecureClear(std::string& S);
+void SecureClear(std::u32string& S);

@@ -32,6 +32,7 @@
 #include "toolkit/qt/peers_p.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
+#include "toolkit/sysutils.h"
 #include "toolkit/textcodec_p.h"
 
 namespace tk {
@@ -181,10 +182,13 @@ void KeyDown(TControl* Control, TKey Key, TShiftState Shift) {
 void TypeText(TControl* Control, const std::string& Text) {
   Activate(WidgetOf(Control));
   QWidget* target = KeyTarget(Control);
-  for (char32_t c : DecodeBytes(Text)) {
+  // The text may be a password: its one decoded copy here is wiped.
+  std::u32string chars = DecodeBytes(Text);
+  for (char32_t c : chars) {
     const QString text = QString::fromUcs4(&c, 1);
     QTest::sendKeyEvent(QTest::Click, target, KeyFor(c), text, Qt::NoModifier);
   }
+  SecureClear(chars);
 }
 
 void SetFocus(TControl* Control) {

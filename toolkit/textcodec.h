@@ -20,8 +20,11 @@ std::string EncodeUtf8(std::u32string_view Text);
 std::optional<std::string> EncodeCp1252(std::string_view Utf8);
 
 // Replaces every character that would break or hide a line by a visible symbol: C0 controls
-// (CR, LF and TAB included) and DEL by their control pictures (U+2400 block), C1 controls and
-// the line and paragraph separators by U+FFFD. The result always shows as one line.
+// (CR, LF and TAB included) and DEL by their control pictures (U+2400 block); C1 controls, the
+// line and paragraph separators, and the invisible format characters (bidirectional marks,
+// embeddings, overrides and isolates, zero-width characters, the byte order mark, tags) by
+// U+FFFD. The result always shows as one line, and nothing in it can reorder, join or hide what
+// it holds.
 std::u32string ShowControls(std::u32string_view Text);
 
 // Laying out one line takes time that grows faster than its length: a line of a megabyte would

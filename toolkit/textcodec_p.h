@@ -1,10 +1,12 @@
 // Conversions between the program's byte strings and Qt's strings; inside the toolkit only.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 #include <string_view>
 
+#include "toolkit/sysutils.h"
 #include "toolkit/textcodec.h"
 
 namespace tk {
@@ -20,10 +22,14 @@ inline QString ToVisibleLine(std::string_view Bytes) {
   return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
 }
 
+// Straight from UTF-16 into a buffer of the final size: the text may be a password, and no
+// copy of it in another form is made on the way.
 inline std::string FromQString(const QString& Text) {
-  const QList<uint> chars = Text.toUcs4();
-  std::u32string s(chars.begin(), chars.end());
-  return EncodeUtf8(s);
+  const QByteArray bytes = Text.toUtf8();
+  std::string out(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // The one transient copy, in Qt's own buffer, is wiped before it goes.
+  SecureZeroMemory(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+  return out;
 }
 
 }  // namespace tk

@@ -126,6 +126,38 @@ TEST_F(HostilePeerTest, OddBytesAndAHugeLineEachMakeOneLineAndNoneLooksLikeOurs)
   EXPECT_TRUE(ErrorBoxes().empty());
 }
 
+// A peer that proved the password, sending the characters that would turn its line around or
+// hide text: the transcript keeps its bytes, and the view shows each as a mark, so that the line
+// shows beginning with the peer's "< ".
+TEST_F(HostilePeerTest, FormatCharactersFromAPeerShowAsMarks) {
+  Listen();
+  WirePeer peer(kPassword);
+  Accept(peer);
+  const std::string mark = "\xef\xbf\xbd";
+  const std::string notice = "*** Secure connection: the password matched. Check code: 1234 5678";
+  const struct {
+    std::string sent, shown;
+  } cases[] = {
+      {"< \xe2\x80\x8f\xe2\x80\xaa" + notice, "< " + mark + mark + notice},
+      {"< peer >: \xe2\x80\xae"
+       "txt.exe",
+       "< peer >: " + mark + "txt.exe"},
+      {"< \xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8" + notice + "\xe2\x81\xa9",
+       "< " + mark + mark + mark + notice + mark},
+      {"**** \xe2\x80\x8b\xef\xbb\xbf\xd8\x9cpeer", "**** " + mark + mark + mark + "peer"},
+  };
+  form->Memo2->Lines()->Clear();
+  for (const auto& c : cases) peer.Say(c.sent);
+  ASSERT_TRUE(Until([&] { return Transcript().size() >= std::size(cases); }));
+  tk::ProcessEvents();
+  const auto shown = tk::ShownLines(form->Memo2);
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Transcript()[i], cases[i].sent) << "the bytes stay as they came";
+    EXPECT_EQ(shown[i], cases[i].shown);
+  }
+}
+
 TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheServerSide) {
   Listen();
   WirePeer peer(kPassword);

@@ -96,6 +96,41 @@ TEST_F(Memo, KeepsOnlyTheNewestLinesWhenBounded) {
   EXPECT_EQ(tk::ShownLines(memo).size(), 6u);
 }
 
+TEST_F(Memo, KeepsOnlyTheNewestBytesWhenBoundedInBytes) {
+  using Shown = std::vector<std::string>;
+  memo->SetMaxLines(100);
+  memo->SetMaxBytes(10);
+  const struct {
+    const char* add;
+    Shown kept;
+  } steps[] = {
+      {"aaaa", {"aaaa"}},
+      {"bbbb", {"aaaa", "bbbb"}},
+      {"cc", {"aaaa", "bbbb", "cc"}},      // exactly the bound
+      {"d", {"bbbb", "cc", "d"}},          // one past it: the oldest goes
+      {"eeeeeeeeeeee", {"eeeeeeeeeeee"}},  // a line larger than the bound stays alone
+      {"f", {"f"}},
+  };
+  for (const auto& step : steps) {
+    memo->Lines()->Add(step.add);
+    EXPECT_EQ(tk::ShownLines(memo), step.kept) << "after " << step.add;
+  }
+  // Whichever bound comes first: here the lines.
+  memo->SetMaxLines(2);
+  memo->Lines()->Add("g");
+  memo->Lines()->Add("h");
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"g", "h"}));
+  // A tighter byte bound drops at once; a cleared memo counts from nothing.
+  memo->SetMaxLines(0);
+  memo->Lines()->Add("iii");
+  memo->SetMaxBytes(4);
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"h", "iii"}));
+  memo->Lines()->Clear();
+  memo->Lines()->Add("jjjj");
+  EXPECT_EQ(tk::ShownLines(memo), (Shown{"jjjj"}));
+  EXPECT_EQ(memo->MaxBytes(), 4u);
+}
+
 TEST_F(Memo, LinesAddedInOneUpdateAreAllShownWhenItEnds) {
   using Shown = std::vector<std::string>;
   memo->SetMaxLines(3);

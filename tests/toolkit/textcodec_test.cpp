@@ -126,6 +126,15 @@ const Visible kVisibles[] = {
     {U"\u0080\u0085\u009F", U"\uFFFD\uFFFD\uFFFD"},
     {U"x\u2028y\u2029z", U"x\uFFFDy\uFFFDz"},
     {U"\u00A0\u00E9\u20AC", U"\u00A0\u00E9\u20AC"},
+    // Bidirectional marks, embeddings, overrides and isolates; zero-width and other invisible
+    // format characters; tags. Letters of every direction stay.
+    {U"\u200E\u200F\u061C", U"\uFFFD\uFFFD\uFFFD"},
+    {U"\u202A\u202B\u202C\u202D\u202E", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {U"\u2066\u2067\u2068\u2069", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {U"a\u200Bb\u200Cc\u200Dd\uFEFFe\u2060f\u00ADg",
+     U"a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg"},
+    {U"\U000E0001\U000E0041\U000E007F", U"\uFFFD\uFFFD\uFFFD"},
+    {U"\u05D0\u0627 abc", U"\u05D0\u0627 abc"},
 };
 
 TEST(ShowControls, NothingThatBreaksALineSurvives) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -344,3 +345,70 @@ TEST(MemoView, TextSetBeforeTheFormShowsOpensAtItsFirstLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the view paints for one line alone, in the row at the top.
+QImage PaintedAlone(TranscriptView& View, std::deque<std::string>& Lines, const std::string& Line) {
+  Lines.clear();
+  View.Cleared();
+  Lines.push_back(Line);
+  View.Appended();
+  QCoreApplication::processEvents();
+  const int row = View.fontMetrics().lineSpacing();
+  return View.viewport()->grab().toImage().copy(0, 0, View.viewport()->width(), row + 2);
+}
+
+// The first column that holds anything but the background, or -1.
+int FirstInkedColumn(const QImage& Image) {
+  const QRgb background = Image.pixel(Image.width() - 1, 0);
+  for (int x = 0; x < Image.width(); ++x)
+    for (int y = 0; y < Image.height(); ++y)
+      if (Image.pixel(x, y) != background) return x;
+  return -1;
+}
+
+}  // namespace
+
+// Lines as a peer may send them, painted: each runs left to right from the left edge, every
+// format character that would turn it around or hide text shows as a mark (as the line with the
+// marks in their place paints), and none paints as the window's own notice.
+TEST_F(View, APeersLinePaintsLeftToRightWithItsFormatCharactersShown) {
+  view.setFixedSize(900, kRows * view.fontMetrics().lineSpacing() + 2);
+  Settle();
+  const std::string notice = "*** Secure connection: the password matched. Check code: 1234 5678";
+  const std::string mark = "\xef\xbf\xbd";
+  const struct {
+    const char* name;
+    std::string line;
+    std::string marked;  // as it must paint
+  } cases[] = {
+      {"RLM and LRE before a notice", "< \xe2\x80\x8f\xe2\x80\xaa" + notice,
+       "< " + mark + mark + notice},
+      {"an override", "< peer >: \xe2\x80\xae" + notice, "< peer >: " + mark + notice},
+      {"a right-to-left isolate", "< \xe2\x81\xa7" + notice + "\xe2\x81\xa9",
+       "< " + mark + notice + mark},
+      {"an Arabic letter mark and a zero-width space", "< \xd8\x9c\xe2\x80\x8b" + notice,
+       "< " + mark + mark + notice},
+      {"a byte order mark",
+       "< \xef\xbb\xbf"
+       "hello",
+       "< " + mark + "hello"},
+      {"Hebrew first", "**** \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d has entered the chat.",
+       "**** \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d has entered the chat."},
+      {"Arabic first", "< \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 >: hi",
+       "< \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 >: hi"},
+  };
+  const QImage ours = PaintedAlone(view, lines, notice);
+  const int left = FirstInkedColumn(ours);
+  ASSERT_GE(left, 0);
+  for (const auto& c : cases) {
+    const QImage painted = PaintedAlone(view, lines, c.line);
+    EXPECT_EQ(painted, PaintedAlone(view, lines, c.marked)) << c.name;
+    EXPECT_LE(FirstInkedColumn(painted), left + 2) << c.name << ": not from the left edge";
+    // The notice's first 40 pixels: its stars and the word after them.
+    EXPECT_NE(painted.copy(0, 0, left + 40, painted.height()),
+              ours.copy(0, 0, left + 40, ours.height()))
+        << c.name << ": begins as the window's notice";
+  }
+}

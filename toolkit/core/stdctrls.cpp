@@ -12,13 +12,14 @@
 
 namespace {
 
-// The lines as added, bounded by MaxLines; the view follows through the memo's peer.
+// The lines as added, bounded by MaxLines and MaxBytes; the view follows through the memo's peer.
 class MemoLines : public TStrings {
  public:
   explicit MemoLines(const TControl::Impl& AMemo) : FMemo(AMemo) {}
 
   int Add(const std::string& S) override {
     FLines.push_back(S);
+    FBytes += S.size();
     view().Append(S);
     // The oldest line goes once the bound is passed.
     if (const int dropped = DropBeyondBound(); dropped > 0) view().Dropped(dropped);
@@ -41,8 +42,16 @@ class MemoLines : public TStrings {
   }
   std::size_t MaxLines() const { return FMaxLines; }
 
+  void SetMaxBytes(std::size_t Count) {
+    FMaxBytes = Count;
+    if (const int dropped = DropBeyondBound(); dropped > 0) view().Dropped(dropped);
+  }
+  std::size_t MaxBytes() const { return FMaxBytes; }
+
   void Clear() override {
+    for (std::string& line : FLines) SecureClear(line);
     FLines.clear();
+    FBytes = 0;
     view().Clear();
   }
 
@@ -56,9 +65,13 @@ class MemoLines : public TStrings {
  private:
   tk::ws::MemoPeer& view() const { return static_cast<tk::ws::MemoPeer&>(*FMemo.peer); }
 
+  // The oldest lines go while there are more than MaxLines or they hold more than MaxBytes;
+  // the newest line stays whatever its size.
   int DropBeyondBound() {
     int dropped = 0;
-    while (FMaxLines > 0 && FLines.size() > FMaxLines) {
+    while ((FMaxLines > 0 && FLines.size() > FMaxLines) ||
+           (FMaxBytes > 0 && FBytes > FMaxBytes && FLines.size() > 1)) {
+      FBytes -= FLines.front().size();
       SecureClear(FLines.front());
       FLines.pop_front();
       ++dropped;
@@ -68,7 +81,9 @@ class MemoLines : public TStrings {
 
   const TControl::Impl& FMemo;
   std::deque<std::string> FLines;
+  std::size_t FBytes = 0;     // of all the lines' text
   std::size_t FMaxLines = 0;  // 0: no bound
+  std::size_t FMaxBytes = 0;  // 0: no bound
   int FUpdates = 0;
 };
 
@@ -118,6 +133,12 @@ int TMemo::MaxLines() const {
 }
 void TMemo::SetMaxLines(int Value) {
   tk::Private(this).lines.SetMaxLines(Value > 0 ? static_cast<std::size_t>(Value) : 0);
+}
+std::size_t TMemo::MaxBytes() const {
+  return tk::Private(this).lines.MaxBytes();
+}
+void TMemo::SetMaxBytes(std::size_t Value) {
+  tk::Private(this).lines.SetMaxBytes(Value);
 }
 
 bool TMemo::ReadOnly() const {
@@ -203,7 +224,9 @@ void TEdit::SetText(const std::string& Value) {
   SecureClear(edit.shown);
   SecureClear(edit.typed);
   edit.bytes = Value;
-  edit.shown = tk::EncodeUtf8(tk::DecodeBytes(Value));
+  std::u32string chars = tk::DecodeBytes(Value);
+  edit.shown = tk::EncodeUtf8(chars);
+  SecureClear(chars);
   edit.typed = edit.shown;
   edit.edit().SetText(Value);
 }

@@ -80,3 +80,9 @@ void SecureClear(std::string& S) {
   SecureZeroMemory(S.data(), S.size());
   S.clear();
 }
+
+void SecureClear(std::u32string& S) {
+  S.resize(S.capacity());
+  SecureZeroMemory(S.data(), S.size() * sizeof(char32_t));
+  S.clear();
+}

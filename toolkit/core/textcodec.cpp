@@ -106,8 +106,12 @@ std::u32string DecodeBytes(std::string_view Bytes) {
 }
 
 std::string EncodeUtf8(std::u32string_view Text) {
+  // Reserved exactly, so that the text (which may be a password) is never left behind in a
+  // buffer outgrown on the way.
+  std::size_t length = 0;
+  for (const char32_t c : Text) length += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
   std::string out;
-  out.reserve(Text.size());
+  out.reserve(length);
   for (char32_t c : Text) {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
     if (c < 0x80) {
@@ -148,6 +152,22 @@ std::optional<std::string> EncodeCp1252(std::string_view Utf8) {
   return out;
 }
 
+namespace {
+
+// The format characters that draw nothing themselves but change how the text around them is
+// ordered or joined, or hide text: the bidirectional marks, embeddings, overrides and isolates,
+// the zero-width ones, the soft hyphen and the byte order mark, the invisible operators, the
+// interlinear annotation marks and the tag characters. A peer could otherwise turn its line
+// around or make it begin, as drawn, with the window's own notice.
+bool HiddenFormat(char32_t C) {
+  return C == 0x00AD || C == 0x061C || C == 0x180E || (C >= 0x200B && C <= 0x200F) ||
+         (C >= 0x202A && C <= 0x202E) || (C >= 0x2060 && C <= 0x206F) || C == 0xFEFF ||
+         (C >= 0xFFF9 && C <= 0xFFFB) || (C >= 0x1D173 && C <= 0x1D17A) ||
+         (C >= 0xE0000 && C <= 0xE007F);
+}
+
+}  // namespace
+
 std::u32string ShowControls(std::u32string_view Text) {
   std::u32string out(Text);
   for (char32_t& c : out) {
@@ -155,7 +175,7 @@ std::u32string ShowControls(std::u32string_view Text) {
       c = 0x2400 + c;
     else if (c == 0x7F)
       c = 0x2421;
-    else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+    else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || HiddenFormat(c))
       c = kReplacement;
   }
   return out;

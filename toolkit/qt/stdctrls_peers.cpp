@@ -32,7 +32,18 @@ class EditPeer final : public Peer<ws::EditPeer> {
     });
   }
 
-  void SetText(const std::string& Bytes) override { line()->setText(ToQString(Bytes)); }
+  // The text it replaces may be a password: the edit's own buffer is wiped first, in place (the
+  // QString that text() gives shares it). What Qt copied while it was typed (its buffer as it
+  // grew, a character at a time) lies out of reach.
+  void SetText(const std::string& Bytes) override {
+    {
+      const QString current = line()->text();
+      if (!current.isEmpty())
+        SecureZeroMemory(const_cast<QChar*>(current.constData()),
+                         static_cast<std::size_t>(current.size()) * sizeof(QChar));
+    }
+    line()->setText(ToQString(Bytes));
+  }
 
   void SetPasswordChar(char Value) override {
     if (Value == 0) {

@@ -160,6 +160,10 @@ TranscriptView::TModel::TLayOut TranscriptView::LayOut() const {
     Into.Layout = std::make_unique<QTextLayout>(ShownText(Index), font(), viewport());
     QTextOption option;
     option.setWrapMode(FWrap);
+    // Every line runs left to right from the left edge, whatever its first strong character:
+    // a peer's line cannot turn around to end (as drawn) where the window's own notices begin.
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     Into.Layout->setTextOption(option);
     Into.Layout->setCacheEnabled(true);
     // Every row is one line height below the last, so that a row's place in the view follows

@@ -1,23 +1,29 @@
 #include "toolkit/tui/edit_widget.h"
 
 #include "toolkit/stdctrls.h"
+#include "toolkit/sysutils.h"
 #include "toolkit/textcodec.h"
 #include "toolkit/tui/caption_widgets.h"
 
 namespace tk::tui {
 
 void TEditWidget::SetText(const std::string& Bytes) {
-  FLine.SetText(DecodeBytes(Bytes));
+  std::u32string text = DecodeBytes(Bytes);
+  FLine.SetText(text);
+  SecureClear(text);
   Invalidate();
 }
 
+// The text may be a password: the one UTF-8 copy that the core takes is wiped here.
 template <class Step>
 void TEditWidget::Edit(Step Do) {
-  const std::u32string before = FLine.Text();
+  const uint64_t before = FLine.Changes();
   Do();
   Invalidate();
-  if (FLine.Text() != before)
-    core::EditTextEdited(static_cast<TEdit*>(Control), EncodeUtf8(FLine.Text()));
+  if (FLine.Changes() == before) return;
+  std::string typed = EncodeUtf8(FLine.Text());
+  core::EditTextEdited(static_cast<TEdit*>(Control), typed);
+  SecureClear(typed);
 }
 
 bool TEditWidget::Key(const TInput& In) {
@@ -73,15 +79,17 @@ void TEditWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
   // disabled one dim, with no line.
   const attr_t field = !edit->Enabled() ? A_DIM : Focused ? A_REVERSE : A_UNDERLINE;
   Canvas.Fill({Cells.X, y, width, 1}, field);
-  FView = FLine.View(width);
   const char32_t star = static_cast<unsigned char>(edit->PasswordChar());
-  // One star for every character the user sees.
+  // One star for every character the user sees; the cursor and clicks go by the stars.
   std::u32string shown;
   std::vector<TCluster> clusters;
   if (star) {
+    const std::u32string mark(1, star);
+    FView = FLine.View(width, CellWidth(Clusters(mark)));
     shown.assign(FView.Clusters.size(), star);
     clusters = Clusters(shown);
   } else {
+    FView = FLine.View(width);
     shown = FLine.Text();
     clusters = FView.Clusters;
   }

@@ -4,10 +4,17 @@
 
 namespace tk::tui {
 
-void TLineEdit::SetText(std::u32string Value) {
-  FText = std::move(Value);
+TLineEdit::TLineEdit() {
+  // Past the string's own small buffer, which would stay unwiped inside it when it grows.
+  FText.reserve(32);
+}
+
+void TLineEdit::SetText(std::u32string_view Value) {
+  WipeAll(FText);
+  FText.assign(Value);
   FCursor = FAnchor = FText.size();
   FScroll = 0;
+  ++FChanges;
 }
 
 void TLineEdit::SelectAll() {
@@ -17,14 +24,18 @@ void TLineEdit::SelectAll() {
 
 void TLineEdit::EraseSelection() {
   const std::size_t begin = SelBegin();
+  if (SelEnd() == begin) return;
   FText.erase(begin, SelEnd() - begin);
+  WipeTail(FText);
   FCursor = FAnchor = begin;
+  ++FChanges;
 }
 
 void TLineEdit::Insert(char32_t C) {
   EraseSelection();
   FText.insert(FText.begin() + static_cast<std::ptrdiff_t>(FCursor), C);
   FAnchor = ++FCursor;
+  ++FChanges;
 }
 
 std::size_t TLineEdit::ClusterStart(const std::vector<TCluster>& Clusters,
@@ -43,7 +54,9 @@ void TLineEdit::Backspace() {
   // A whole cluster goes, marks with their base, as the user sees one character.
   const std::size_t begin = ClusterStart(Clusters(FText), FCursor - 1);
   FText.erase(begin, FCursor - begin);
+  WipeTail(FText);
   FCursor = FAnchor = begin;
+  ++FChanges;
 }
 
 void TLineEdit::Delete() {
@@ -53,7 +66,9 @@ void TLineEdit::Delete() {
   const std::size_t end = FCursor;
   Left();
   FText.erase(FCursor, end - FCursor);
+  WipeTail(FText);
   FAnchor = FCursor;
+  ++FChanges;
 }
 
 void TLineEdit::Home() {
@@ -86,9 +101,11 @@ void TLineEdit::Right() {
   FAnchor = FCursor;
 }
 
-TLineEdit::TView TLineEdit::View(int Width) {
+TLineEdit::TView TLineEdit::View(int Width, int MarkWidth) {
   TView view;
   view.Clusters = Clusters(FText);
+  if (MarkWidth > 0)
+    for (TCluster& c : view.Clusters) c.Width = static_cast<uint8_t>(MarkWidth);
   const auto& clusters = view.Clusters;
   // The cluster that the cursor stands before; the end of the text is one past the last.
   std::size_t at = clusters.size();

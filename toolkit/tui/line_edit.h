@@ -6,14 +6,20 @@
 #include <vector>
 
 #include "toolkit/tui/cells.h"
+#include "toolkit/wiping_p.h"
 
 namespace tk::tui {
 
+// The text may be a password: it is kept in one buffer that is wiped before it grows, is
+// replaced or goes, and no step copies it.
 class TLineEdit {
  public:
-  const std::u32string& Text() const { return FText; }
+  TLineEdit();
+  std::u32string_view Text() const { return FText; }
   // Puts the cursor at the end, with nothing selected.
-  void SetText(std::u32string Value);
+  void SetText(std::u32string_view Value);
+  // Counts the changes to the text, so that a caller can tell a change without a copy.
+  uint64_t Changes() const { return FChanges; }
 
   // Typing replaces the whole text, as after entering the edit by Tab.
   void SelectAll();
@@ -33,20 +39,23 @@ class TLineEdit {
   void Right();
 
   // What a field Width cells wide shows: the clusters from First on, and the cell of the
-  // cursor. The field scrolls sideways only as far as it must to keep the cursor in view.
+  // cursor. The field scrolls sideways only as far as it must to keep the cursor in view. A
+  // field that shows a mark of MarkWidth cells for each cluster (a password's stars) lays out
+  // on the marks: every cluster's Width is then MarkWidth.
   struct TView {
     std::vector<TCluster> Clusters;  // of the whole text
     std::size_t First = 0;           // the first cluster shown
     int CursorColumn = 0;
   };
-  TView View(int Width);
+  TView View(int Width, int MarkWidth = 0);
 
  private:
   // The cluster boundary at or before Index.
   std::size_t ClusterStart(const std::vector<TCluster>& Clusters, std::size_t Index) const;
   void EraseSelection();
 
-  std::u32string FText;
+  TWipingU32String FText;
+  uint64_t FChanges = 0;
   std::size_t FCursor = 0;
   std::size_t FAnchor = 0;
   std::size_t FScroll = 0;  // first cluster shown

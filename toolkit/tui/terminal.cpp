@@ -104,7 +104,17 @@ void TTerminal::Suspend() {
   ::sigaction(SIGTSTP, &stop, &previous);
   ::raise(SIGTSTP);
   ::sigaction(SIGTSTP, &previous, nullptr);
-  // Continued: the terminal's modes come back with the next refresh.
+  TakeBack();
+}
+
+void TTerminal::Continue() {
+  // Not once the terminal was given back for good (Restore), nor twice after Ctrl+Z.
+  if (FScreen && FActive) TakeBack();
+}
+
+void TTerminal::TakeBack() {
+  // The line discipline as the program set it (raw, no echo, no flow control), and the keypad
+  // mode with it; the modes that ncurses does not keep; the size, which may have changed.
   reset_prog_mode();
   Enter();
   Resize();

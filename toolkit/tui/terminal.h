@@ -28,6 +28,10 @@ class TTerminal {
   // Ctrl+Z: leaves the terminal as it was, stops the process, and takes the terminal again when
   // the shell continues it (`fg`).
   void Suspend();
+  // Continued (SIGCONT), however the stop came: a SIGSTOP gives the terminal to the shell
+  // without a word, and the shell leaves it in its own modes (cooked, echo, XON/XOFF), so the
+  // program's modes are set again and everything is drawn afresh. Harmless when nothing changed.
+  void Continue();
   // Draws everything afresh on the next update (Ctrl+L, after a stop).
   void Repaint();
   // Takes the size the terminal has now.
@@ -48,6 +52,8 @@ class TTerminal {
   // The modes that ncurses does not keep: focus reports, the mouse, the title.
   void Enter();
   void Leave();
+  // Takes the terminal again after a stop.
+  void TakeBack();
   void Send(const std::string& Bytes);
 
   FILE* FIn;

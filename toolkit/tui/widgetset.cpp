@@ -223,7 +223,7 @@ class TWidgetSet : public ws::WidgetSet {
           Screen().Invalidate();
           break;
         case SIGCONT:
-          FTerminal.Repaint();
+          FTerminal.Continue();
           Screen().Invalidate();
           break;
         default:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chat/main.h"
 #include "dialogs/about.h"
@@ -52,6 +53,48 @@ TEST_F(ChatFace, FillsTheTerminalMenuTranscriptInputStatus) {
   for (int i = 0; i < 30; ++i) ChatForm->Memo2->Lines()->Add("more " + std::to_string(i));
   Settle();
   EXPECT_EQ(Row(InputRow() - 1), "more 29");
+}
+
+// Lines as a peer may send them: every character that would turn the line around, join or hide
+// text reaches the terminal as a visible mark (U+FFFD), so the line begins as it came, with the
+// peer's "< ", never with one of the window's own notices.
+TEST_F(ChatFace, APeersFormatCharactersReachTheTerminalAsMarks) {
+  const std::string mark = "\xef\xbf\xbd";
+  const struct {
+    const char* name;
+    std::string line, shown;
+    std::vector<std::string> hidden;  // the characters that must not reach the terminal
+  } cases[] = {
+      {"RLM and LRE before a notice",
+       "< \xe2\x80\x8f\xe2\x80\xaa*** Secure connection: the password matched.",
+       "< " + mark + mark + "*** Secure connection: the password matched.",
+       {"\xe2\x80\x8f", "\xe2\x80\xaa"}},
+      {"an override",
+       "< peer >: \xe2\x80\xae"
+       "exe.txt",
+       "< peer >: " + mark + "exe.txt",
+       {"\xe2\x80\xae"}},
+      {"isolates",
+       "< peer >: \xe2\x81\xa7*** Disconnected.\xe2\x81\xa9",
+       "< peer >: " + mark + "*** Disconnected." + mark,
+       {"\xe2\x81\xa7", "\xe2\x81\xa9"}},
+      {"zero-width, byte order mark, Arabic letter mark",
+       "< peer >: a\xe2\x80\x8b"
+       "b\xef\xbb\xbf"
+       "c\xd8\x9c"
+       "d",
+       "< peer >: a" + mark + "b" + mark + "c" + mark + "d",
+       {"\xe2\x80\x8b", "\xef\xbb\xbf", "\xd8\x9c"}},
+  };
+  ForgetWritten();
+  for (const auto& c : cases) ChatForm->Memo2->Lines()->Add(c.line);
+  Settle();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Row(1 + static_cast<int>(i)), cases[i].shown) << cases[i].name << "\n"
+                                                            << Screenshot();
+    for (const std::string& hidden : cases[i].hidden)
+      EXPECT_EQ(Written().find(hidden), std::string::npos) << cases[i].name;
+  }
 }
 
 TEST_F(ChatFace, AResizeRelaysOutAtOnceKeepingEveryLine) {
@@ -275,6 +318,26 @@ TEST_F(ChatFace, ServerSetupShowsOnlyItsTabStarsForThePasswordAndADisabledHost) 
   delete setup;
   Settle();
   EXPECT_EQ(FindRow("Server Setup"), -1);
+}
+
+TEST_F(ChatFace, ThePasswordsCursorStandsAfterItsStars) {
+  auto* setup = new Tsetupform(Application);
+  setup->client->SetTabVisible(false);
+  setup->Show();
+  Settle();
+  // Three wide characters, and one narrow with a combining mark: four stars, the cursor after.
+  Type(
+      "\t\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97"
+      "e\xcc\x81");
+  const int row = FindRow("****");
+  ASSERT_GT(row, 0) << Screenshot();
+  EXPECT_EQ(CursorY(), row);
+  EXPECT_EQ(CursorX(), FindColumn(row, "****") + 4) << Screenshot();
+  // Left twice: before the third star.
+  Type(kLeft + kLeft);
+  EXPECT_EQ(CursorX(), FindColumn(row, "****") + 2);
+  delete setup;
+  Settle();
 }
 
 TEST_F(ChatFace, ClientSetupOpensOnTheHostAndEnterPressesConnect) {

@@ -86,4 +86,21 @@ TEST(LineEdit, WideCharactersCountTwoCellsForScrolling) {
   EXPECT_EQ(view.CursorColumn, 4);
 }
 
+TEST(LineEdit, AMaskedFieldLaysOutOnItsMarks) {
+  TLineEdit edit;
+  edit.SetText(U"\u4e2d\u6587\u5b57");
+  // Three wide characters shown as three one-cell stars: the cursor stands after the third.
+  TLineEdit::TView view = edit.View(10, 1);
+  EXPECT_EQ(view.First, 0u);
+  EXPECT_EQ(view.CursorColumn, 3);
+  for (const auto& c : view.Clusters) EXPECT_EQ(c.Width, 1);
+  edit.Left();
+  EXPECT_EQ(edit.View(10, 1).CursorColumn, 2);
+  // Scrolling counts marks too: six stars need no scroll in a field of eight cells.
+  edit.SetText(U"\u4e2d\u6587\u5b57\u4e2d\u6587\u5b57");
+  view = edit.View(8, 1);
+  EXPECT_EQ(view.First, 0u);
+  EXPECT_EQ(view.CursorColumn, 6);
+}
+
 }  // namespace
