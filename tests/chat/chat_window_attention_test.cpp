@@ -128,7 +128,8 @@ TEST_F(AttentionTest, AFailedConnectionAttemptDoesNotCount) {
   tk::ChooseMenuItem(form->Client1);
   LookElsewhere();
   ASSERT_TRUE(TranscriptHas(1));
-  EXPECT_EQ(Transcript().back(), "Error connecting to : 127.0.0.1");
+  EXPECT_EQ(Transcript().back(), "*** Could not connect to 127.0.0.1 port " + std::to_string(port) +
+                                     ": nothing listens there (connection refused).");
   EXPECT_EQ(form->Caption(), kTitle);
 }
 

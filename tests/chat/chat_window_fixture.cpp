@@ -102,7 +102,7 @@ int ChatWindowTest::StartListening(const std::string& Password, const std::strin
   Expect(Listen(port, Password, Nick));
   tk::ChooseMenuItem(form->Server1);
   EXPECT_TRUE(form->ServerSocket->Active());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(port) + "...");
   return port;
 }
 

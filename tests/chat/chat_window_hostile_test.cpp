@@ -143,7 +143,7 @@ TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheServerSide) {
   const auto boxes = ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("reset"), std::string::npos) << boxes[0];
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(next) + "...");
 
   port = next;
   WirePeer again(kPassword);
@@ -162,7 +162,11 @@ TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheClientSide) {
   EXPECT_EQ(lines.front(), "< peer >: whole") << "what came whole is kept";
   EXPECT_TRUE(HoldsStartOf(lines, kEndless)) << "and what came of the cut one";
   EXPECT_EQ(lines.back(), "*** Disconnected.");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error connecting to : 127.0.0.1"), lines.end());
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& Line) {
+                           return Line.starts_with("*** The connection to 127.0.0.1 ended: ");
+                         }),
+            lines.end());
   EXPECT_TRUE(ErrorBoxes().empty());
 
   WirePeer next(kPassword);

@@ -216,10 +216,30 @@ TEST_F(RouterWindow, AListenerThatFailedAsksNothing) {
   Expect(ListenWith(true));
   tk::ChooseMenuItem(form->Server1);
   EXPECT_FALSE(form->ServerSocket->Active());
-  EXPECT_EQ(ErrorBoxes().size(), 1u);
+  EXPECT_EQ(Transcript().front(),
+            "*** Could not listen on port " + std::to_string(port) + ": another program holds it.");
   EXPECT_EQ(RouterNote(), "");
   EXPECT_TRUE(Forwardings().empty());
   close(holder);
+}
+
+// The dialog filled in with the box on, then closed from its title bar: nothing listens and
+// the router hears nothing.
+TEST_F(RouterWindow, ClosingServerSetupAsksTheRouterNothing) {
+  Expect([this](TForm* Dialog) {
+    auto* setup = dynamic_cast<Tsetupform*>(Dialog);
+    ASSERT_NE(setup, nullptr);
+    setup->sport->SetText(std::to_string(port));
+    setup->spasswd->SetText(kPassword);
+    setup->snick->SetText("ann");
+    setup->CheckBox3->SetChecked(true);
+    tk::CloseFromTitleBar(Dialog);
+  });
+  tk::ChooseMenuItem(form->Server1);
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_FALSE(chatpeer::Reachable(static_cast<uint16_t>(port)));
+  EXPECT_EQ(RouterNote(), "");
+  EXPECT_TRUE(Forwardings().empty());
 }
 
 TEST_F(RouterWindow, NoRouterSaysWhereToForward) {

@@ -252,12 +252,17 @@ TEST_F(ChatFace, ServerSetupShowsOnlyItsTabStarsForThePasswordAndADisabledHost) 
   EXPECT_EQ(FindRow("client"), -1);
   EXPECT_NE(FindRow("[ ] Secure peers only"), -1);
   EXPECT_NE(FindRow("[ Listen ]"), -1);
-  // The host is shown, dim, and takes no focus: the port has it, its text selected.
+  // The host is shown, dim, and takes no focus: the nick has it, the first of the dialog's
+  // focus order, and Tab goes on to the port, its text selected.
   const int host = FindRow("localhost");
   ASSERT_GT(host, 0);
   EXPECT_TRUE(AttrAt(FindColumn(host, "localhost"), host) & A_DIM);
-  const int port = FindRow("1212");
-  EXPECT_EQ(CursorY(), port);
+  EXPECT_GT(CursorY(), FindRow("Nick:"));
+  EXPECT_LT(CursorY(), host);
+  Type("Ann");
+  EXPECT_EQ(setup->snick->Text(), "Ann");
+  Type("\t");
+  EXPECT_EQ(CursorY(), FindRow("1212"));
   Type("99");
   EXPECT_EQ(setup->sport->Text(), "99");
   Type("\tsecret");
@@ -277,7 +282,7 @@ TEST_F(ChatFace, ServerSetupShowsOnlyItsTabStarsForThePasswordAndADisabledHost) 
   EXPECT_EQ(FindRow("Server Setup"), -1);
 }
 
-TEST_F(ChatFace, ClientSetupOpensOnTheHostAndEnterPressesConnect) {
+TEST_F(ChatFace, ClientSetupOpensOnTheNickAndEnterPressesConnect) {
   auto* setup = new Tsetupform(Application);
   setup->server->SetTabVisible(false);
   setup->SetCaption("Client Setup");
@@ -285,14 +290,19 @@ TEST_F(ChatFace, ClientSetupOpensOnTheHostAndEnterPressesConnect) {
   Settle();
   EXPECT_NE(FindRow(" Client Setup "), -1);
   EXPECT_EQ(FindRow("server"), -1);
+  EXPECT_GT(CursorY(), FindRow("Nick:"));
+  EXPECT_LT(CursorY(), FindRow("Host/IP:"));
+  Type("me\t");
   EXPECT_EQ(CursorY(), FindRow("localhost"));
   // Typing replaces the selected host.
   Type("peer.example");
   EXPECT_EQ(setup->host->Text(), "peer.example");
-  // Tab along port, password, check box to the button; Enter presses it, which closes.
-  Type("\t\t\t\t");
+  // Tab along port and password, which is required, then the check box to the button; Enter
+  // presses it, which closes.
+  Type("\t\tpw\t\t");
   Type("\r");
-  EXPECT_EQ(ChatForm->ClientSocket->Host(), "peer.example");
+  EXPECT_EQ(setup->ConnectHost, "peer.example");
+  EXPECT_EQ(setup->nick->Text(), "me");
   EXPECT_EQ(FindRow("Client Setup"), -1);
   delete setup;
 }
