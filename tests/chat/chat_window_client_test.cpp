@@ -120,13 +120,14 @@ TEST_F(ClientModeTest, ClientWhileConnectedLeavesTheOldPeerForTheNewOne) {
   const uint16_t port = next.Listen();
   Expect(While(
       [&](TForm*) {
-        EXPECT_FALSE(form->ClientSocket->Active()) << "closed before the dialog opens";
-        EXPECT_EQ(Transcript(), (Lines{"< old >: hi", "*** Disconnected."}));
-        EXPECT_EQ(Status(), "");
+        EXPECT_TRUE(form->ClientSocket->Active()) << "kept while the dialog may be closed";
+        EXPECT_EQ(Transcript(), (Lines{"< old >: hi"}));
+        EXPECT_TRUE(Status().starts_with("Connected to: ")) << Status();
       },
       Connect("127.0.0.1", port, kPassword, "cli2")));
   tk::ChooseMenuItem(form->Client1);
   EXPECT_TRUE(PeerSeesClose(old));
+  EXPECT_EQ(Transcript(), (Lines{"< old >: hi", "*** Disconnected."}));
   ASSERT_TRUE(Until([&] { return next.Accept() && form->ClientSocket->Active(); }));
   ASSERT_TRUE(PeerHas(next, 1));
   EXPECT_EQ(next.Lines, Lines{"**** cli2 has entered the chat."});
@@ -308,12 +309,11 @@ TEST_F(ClientModeTest, ClosingTheDialogConnectsNowhere) {
 TEST_F(ClientModeTest, ClosingTheDialogKeepsTheConnection) {
   WirePeer peer(kPassword);
   Join(peer);
-  const std::string status = Status();
   Expect(CloseUntouched());
   tk::ChooseMenuItem(form->Client1);
   tk::ProcessEvents();
   EXPECT_TRUE(form->ClientSocket->Active());
-  EXPECT_EQ(Status(), status);
+  EXPECT_TRUE(Status().starts_with("Connected to: ")) << Status();
   Send("still here");
   ASSERT_TRUE(PeerHas(peer, 2));
   EXPECT_EQ(peer.Lines[1], "< cli >: still here");

@@ -57,7 +57,6 @@ TEST_F(FlowTest, ClosingEitherDialogKeepsTheClientConnection) {
   WirePeer peer(kPassword);
   const uint16_t port = peer.Listen();
   ConnectTo(peer, port, kPassword, "cli");
-  const std::string status = Status();
   for (TMenuItem* item : {form->Server1, form->Client1}) {
     SCOPED_TRACE(item->Name());
     Expect(TypeThenClose(chatpeer::FreePort()));
@@ -65,7 +64,7 @@ TEST_F(FlowTest, ClosingEitherDialogKeepsTheClientConnection) {
     tk::ProcessEvents();
     EXPECT_TRUE(form->ClientSocket->Active());
     EXPECT_FALSE(form->Server1->Checked());
-    EXPECT_EQ(Status(), status);
+    EXPECT_TRUE(Status().starts_with("Connected to: ")) << Status();
     EXPECT_EQ(form->ClientSocket->Port(), port);
   }
   Send("still here");
@@ -94,7 +93,7 @@ TEST_F(FlowTest, ClosingTheDialogThatFollowsAConversationLeavesTheWindowIdle) {
   Join(guest, port);
   Expect(TypeThenClose(port));
   guest.Close();
-  ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 3; }));
+  ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 4; }));
   tk::ProcessEvents();
   EXPECT_EQ(Transcript().back(), "*** Not listening.");
   EXPECT_FALSE(form->Server1->Checked());

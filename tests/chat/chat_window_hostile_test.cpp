@@ -262,8 +262,8 @@ TEST_F(HostilePeerTest, APeerThatNeverReadsQueuesOurLinesAndTheWindowKeepsWorkin
 
 namespace {
 
-// Peers that come in the same pass of the event loop begin one conversation: the transcript is
-// emptied for it once, and only the first one hears our join announcement.
+// Peers that come in the same pass of the event loop begin one conversation: it is marked once,
+// below the lines before, and only the first one hears our join announcement.
 TEST_F(HostilePeerTest, PeersAcceptedTogetherBeginOneConversation) {
   Listen();
   Send("before anyone came");
@@ -272,11 +272,17 @@ TEST_F(HostilePeerTest, PeersAcceptedTogetherBeginOneConversation) {
   ASSERT_TRUE(first.Connect(static_cast<uint16_t>(port)));
   ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
   ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 2; }));
-  ASSERT_TRUE(TranscriptHas(5));
+  ASSERT_TRUE(TranscriptHas(8));
   tk::ProcessEvents();
   const Lines lines = Transcript();
-  EXPECT_EQ(lines.front(), "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1.")
-      << "emptied once, for the conversation that began";
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 2),
+            (Lines{"< srv >: before anyone came", "*** Not sent: not connected."}))
+      << "the lines before stay";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** 127.0.0.1 connected."), 1)
+      << "marked once, for the conversation that began";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1."),
+            1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kOldProtocolNote)), 2);
   EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
   ASSERT_TRUE(PeerHas(first, 1));

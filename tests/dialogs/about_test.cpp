@@ -122,6 +122,27 @@ TEST_F(AboutBox, WholeTextShowsInsideTheBox) {
   });
 }
 
+// The box opens with the focus on its button, so that Enter closes it at once.
+TEST_F(AboutBox, OpensWithTheFocusOnItsButton) {
+  Show([](Taboutform& box) {
+    EXPECT_EQ(box.ActiveControl(), box.Button1);
+    box.Close();
+  });
+}
+
+// What protects a conversation is said as it is: the secure channel between new copies, the
+// old protocol's weak encryption with older ones.
+TEST_F(AboutBox, SaysWhatProtectsAConversation) {
+  Show([](Taboutform& box) {
+    std::string text;
+    for (int i = 0; i < box.Memo1->Lines()->Count(); ++i) text += box.Memo1->Lines()->Strings(i);
+    EXPECT_NE(text.find("secure channel"), std::string::npos) << text;
+    EXPECT_NE(text.find("weak old protocol"), std::string::npos) << text;
+    EXPECT_EQ(text.find("blowfish"), std::string::npos) << text;
+    box.Close();
+  });
+}
+
 TEST_F(AboutBox, CentredOnTheScreenAtEveryShowing) {
   for (int showing = 0; showing < 2; ++showing) {
     Show([&](Taboutform& box) {

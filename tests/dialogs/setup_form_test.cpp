@@ -224,6 +224,20 @@ TEST_F(SetupDialog, TheFocusOrderRunsDownTheTab) {
       SCOPED_TRACE(order[i]->Name());
       EXPECT_EQ(order[i]->TabOrder(), static_cast<int>(i));
     }
+    // Tab in the window goes the same way.
+    Run(d, [&](Tsetupform&) {
+      const auto focused = [] {
+        TControl* c = tk::FocusedControl();
+        return c ? c->Name() : std::string("(nothing)");
+      };
+      tk::SetFocus(order[0]);
+      ASSERT_EQ(focused(), order[0]->Name());
+      for (size_t i = 1; i < order.size(); ++i) {
+        if (!order[i]->Enabled()) continue;
+        tk::KeyDown(&d, kTabKey);
+        EXPECT_EQ(focused(), order[i]->Name()) << "after Tab number " << i;
+      }
+    });
   }
 }
 

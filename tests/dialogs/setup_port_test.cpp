@@ -108,9 +108,10 @@ void RunCase(const CheckCase& c, bool ServerTab) {
     const auto boxes = tk::TakeErrorBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].message, c.refusal);
-    if (*c.entry.password)
+    if (*c.entry.password) {
       EXPECT_EQ(boxes[0].message.find(c.entry.password), std::string::npos)
           << "the box shows the password";
+    }
     // The dialog stays open, every text as the user left it, the focus on the field named.
     EXPECT_TRUE(tk::IsModal(&d));
     EXPECT_EQ(d.ActiveControl(), FieldOf(d, ServerTab, c.field));

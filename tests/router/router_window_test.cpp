@@ -58,13 +58,15 @@ class RouterWindow : public ChatWindowTest {
     return false;
   }
 
-  // The router's note, once it has come; empty when none came within the user's wait.
-  std::string RouterNote() {
+  // The router's note, once it has come; empty when none came within the user's wait. Only the
+  // lines from the From-th on count: the transcript keeps the notes of earlier listeners.
+  std::string RouterNote(std::size_t From = 0) {
     std::string note;
     Until(
         [&] {
-          for (const std::string& line : Transcript())
-            if (IsRouterNote(line)) note = line;
+          const Lines lines = Transcript();
+          for (std::size_t i = From; i < lines.size(); ++i)
+            if (IsRouterNote(lines[i])) note = lines[i];
           return !note.empty();
         },
         TRouterPort::AnswerWithinMs + 1000);
@@ -149,9 +151,10 @@ TEST_F(RouterWindow, ForwardsThePortToANewAndAnOldPeerFromOutside) {
     return !fresh.Lines.empty() && fresh.Lines.back() == "< ann >: hello, bob";
   }));
   Expect(ListenWith(true));
+  const std::size_t before = Transcript().size();
   fresh.Leave();
   ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 2; }));
-  ASSERT_EQ(RouterNote(), OpenedNote(port)) << "asked again as the window listens again";
+  ASSERT_EQ(RouterNote(before), OpenedNote(port)) << "asked again as the window listens again";
 
   WirePeer old(kPassword, "carol");
   ASSERT_TRUE(ConnectFromOutside(old, port));
