@@ -307,6 +307,49 @@ TEST_F(ChatFace, ClientSetupOpensOnTheNickAndEnterPressesConnect) {
   delete setup;
 }
 
+// Listen checks what it is given: the error box names the field, never shows the password, and
+// the dialog stays; an entry that is right closes it.
+TEST_F(ChatFace, ListenNamesTheFieldThatIsWrong) {
+  auto* setup = new Tsetupform(Application);
+  setup->client->SetTabVisible(false);
+  setup->SetCaption("Server Setup");
+  setup->Show();
+  Settle();
+  const struct {
+    const char *nick, *port, *password, *refusal;
+  } cases[] = {
+      {"", "1212", "pw", "Nick: give the name"},
+      {"Ann", "70000", "pw", "Port: give a number from 1 to 65535."},
+      {"Ann", "open sesame", "open sesame", "Port: give a number from 1 to 65535."},
+      {"Ann", "1212", "", "Password: give the"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    setup->snick->SetText(c.nick);
+    setup->sport->SetText(c.port);
+    setup->spasswd->SetText(c.password);
+    Settle();
+    bool shown = false, secret = false;
+    WhileModal([] { Type("\033l"); },
+               [&] {
+                 shown = FindRow(c.refusal) > 0;
+                 secret = *c.password && FindRow(c.password) > 0;
+                 Type("\r");
+               });
+    EXPECT_TRUE(shown) << Screenshot();
+    EXPECT_FALSE(secret) << "the password is on the screen";
+    EXPECT_NE(FindRow(" Server Setup "), -1) << "the dialog stays";
+  }
+  setup->snick->SetText("Ann");
+  setup->sport->SetText("1213");
+  setup->spasswd->SetText("pw");
+  Type("\033l");
+  Settle();
+  EXPECT_EQ(FindRow(" Server Setup "), -1);
+  EXPECT_EQ(ChatForm->ServerSocket->Port(), 1213);
+  delete setup;
+}
+
 TEST_F(ChatFace, UnseenLinesSetTheTitleAndRingTheBellOnce) {
   ForgetWritten();
   Type("\033[O");  // the terminal lost the focus
