@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "chat/socket_notes.h"
 #include "chat_window_fixture.h"
 #include "dialogs/setup.h"
 
@@ -318,6 +319,31 @@ TEST_F(ClientModeTest, ClosingTheDialogKeepsTheConnection) {
   ASSERT_TRUE(PeerHas(peer, 2));
   EXPECT_EQ(peer.Lines[1], "< cli >: still here");
   EXPECT_EQ(ChatPassword, kPassword);
+}
+
+// A listener whose queue is full answers nothing: the window gives the attempt up and says so.
+TEST_F(ClientModeTest, AnAttemptThatNothingAnswersIsGivenUp) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = chatpeer::AddressOf(chatpeer::FirstLoopback, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(fd, 0), 0);
+  const uint16_t port = rawpeer::PortOf(fd);
+  // Fill the queue that nobody takes from; the next connector's handshake is then ignored.
+  std::vector<int> queued;
+  for (int i = 0; i < 2; ++i) {
+    queued.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    sockaddr_in to = chatpeer::AddressOf(chatpeer::FirstLoopback, port);
+    connect(queued.back(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  Expect(Connect("127.0.0.1", port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(TranscriptHas(1, (ConnectLimitSeconds + 5) * 1000));
+  EXPECT_EQ(Transcript(), Lines{"*** Could not connect to 127.0.0.1 port " + std::to_string(port) +
+                                ": no answer within 20 s."});
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_TRUE(ErrorBoxes().empty());
+  for (int q : queued) close(q);
+  close(fd);
 }
 
 TEST_F(ClientModeTest, AHostThatDoesNotResolveIsAnErrorLine) {

@@ -140,8 +140,9 @@ std::string ChatWindowTest::Status() const {
   return form->StatusBar1->Panels(0)->Text();
 }
 
-bool ChatWindowTest::TranscriptHas(std::size_t Count) {
-  return Until([&] { return static_cast<std::size_t>(form->Memo2->Lines()->Count()) >= Count; });
+bool ChatWindowTest::TranscriptHas(std::size_t Count, int TimeoutMs) {
+  return Until([&] { return static_cast<std::size_t>(form->Memo2->Lines()->Count()) >= Count; },
+               TimeoutMs);
 }
 
 bool ChatWindowTest::PeerHas(chatpeer::WirePeer& Peer, std::size_t Count) {
