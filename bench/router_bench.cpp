@@ -39,6 +39,7 @@ Round Listen(bool Ask, double WatchMs) {
     if (!setup) return;
     setup->sport->SetText(std::to_string(kPort));
     setup->spasswd->SetText("bench");
+    setup->snick->SetText("bench");
     setup->CheckBox3->SetChecked(Ask);
     pressed = Clock::now();
     tk::Click(setup->Button2);

@@ -7,6 +7,7 @@
 
 #include "chat/main.h"
 #include "chat/peer_connection.h"
+#include "protocol/texts.h"
 
 proto::TTime TChatForm::Now() {
   return std::chrono::steady_clock::now();
@@ -17,19 +18,20 @@ proto::TConnectionSettings TChatForm::Settings() const {
 }
 
 void TChatForm::Perform(TCustomWinSocket* Socket, const proto::TStep& Step) {
+  // A conversation that begins after other lines is marked, so that the lines before stay
+  // apart from it.
+  if (Step.Chosen && FConversation->IsPeer(Socket) && Memo2->Lines()->Count() > 0)
+    Say(TConversation::BeginsNote(PeerAddressOn(Socket)));
   if (!Step.Lines.empty()) {
     // One update for all the lines of a read, however many it completes.
     Memo2->Lines()->BeginUpdate();
     for (const auto& line : Step.Lines) Say(line.Text);
     Memo2->Lines()->EndUpdate();
   }
-  const std::weak_ptr<const void> life = LifeOn(Socket);
+  // A send that fails is reported from the event loop: the connection is still here after it.
   if (!Step.Send.empty()) Socket->SendText(Step.Send);
-  // A send that failed has closed the connection, and may have freed it.
-  if (!life.expired()) {
-    if (Step.Chosen) ShowConnected(Socket);
-    if (Step.Close) Socket->Close();
-  }
+  if (Step.Chosen) ShowConnected(Socket);
+  if (Step.Close) Socket->Close();
   WatchDeadlines();
 }
 
@@ -46,11 +48,16 @@ void TChatForm::Receive(TCustomWinSocket* Socket, proto::TSide Side) {
   CountUnseen(step.Lines);
 }
 
-void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side) {
+void TChatForm::ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side, bool Other) {
   proto::TConnection* connection = ConnectionOn(Socket);
   if (!connection) return;
   Receive(Socket, Side);
-  const proto::TStep rest = connection->Ended(Now());
+  proto::TStep rest = connection->Ended(Now());
+  if (Other) {
+    for (proto::TShown& line : rest.Lines)
+      if (line.Text == proto::OtherSideLeft || line.Text == proto::ConnectionCut)
+        line.Text = TConversation::OtherLeftNote(PeerAddressOn(Socket));
+  }
   Perform(Socket, rest);
   CountUnseen(rest.Lines);
   DropConnectionOn(Socket);
@@ -68,10 +75,8 @@ void TChatForm::LeaveAll() {
 
 void TChatForm::ShowConnected(TCustomWinSocket* Socket) {
   const bool client = Socket == ClientSocket->Socket();
-  // On the listener, the status names the peer spoken to: the first.
-  if (!client && (ServerSocket->Socket()->ActiveConnections() == 0 ||
-                  ServerSocket->Socket()->Connections(0) != Socket))
-    return;
+  // On the listener, the status names the peer spoken to.
+  if (!client && !FConversation->IsPeer(Socket)) return;
   std::string text = "Connected to: " + (client ? FClientHostName : PeerAddressOn(Socket));
   if (proto::TConnection* connection = ConnectionOn(Socket)) {
     switch (connection->Kind()) {

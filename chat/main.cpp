@@ -4,6 +4,7 @@
 
 #include "chat/peer_connection.h"
 #include "chat/router_notes.h"
+#include "chat/socket_notes.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
 #include "protocol/old_wire.h"
@@ -88,6 +89,8 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
     ServerSocketClientError(S, C, E, Code);
   };
 
+  FConversation = std::make_unique<TConversation>(*ServerSocket);
+
   ClientSocket = new TClientSocket(this);
   ClientSocket->SetName("ClientSocket");
   ClientSocket->SetPort(1212);
@@ -124,6 +127,13 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Deadlines->SetInterval(DeadlineInterval);
   Deadlines->SetEnabled(false);
   Deadlines->OnTimer = [this](TObject*) { CheckDeadlines(); };
+
+  // Gives up a connection attempt that nothing answers.
+  ConnectLimit = new TTimer(this);
+  ConnectLimit->SetName("ConnectLimit");
+  ConnectLimit->SetInterval(ConnectLimitSeconds * 1000);
+  ConnectLimit->SetEnabled(false);
+  ConnectLimit->OnTimer = [this](TObject* Sender) { ConnectLimitTimer(Sender); };
 
   RouterPort = new TRouterPort(this);
   RouterPort->SetName("RouterPort");
@@ -176,33 +186,29 @@ void TChatForm::ShowStatus(const std::string& Text) {
   StatusBar1->Panels(0)->SetText(Text);
 }
 
-int TChatForm::PositionAmongConnections(TCustomWinSocket* Socket) const {
-  TServerWinSocket* listener = ServerSocket->Socket();
-  int position = 0;
-  while (position < listener->ActiveConnections() && listener->Connections(position) != Socket)
-    ++position;
-  return position;
-}
-
 TCustomWinSocket* TChatForm::Destination() {
-  if (ServerMode) {
-    TServerWinSocket* listener = ServerSocket->Socket();
-    return listener->ActiveConnections() > 0 ? listener->Connections(0) : nullptr;
-  }
+  if (ServerMode) return FConversation->Peer();
   return ClientSocket->Active() ? ClientSocket->Socket() : nullptr;
 }
 
-void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
+void TChatForm::FileListenItemClick(TObject* Sender) {
   Server1->SetChecked(!Server1->Checked());
   if (Server1->Checked()) {
     setupform = new Tsetupform(Application);
     setupform->client->SetTabVisible(false);
     setupform->SetCaption("Server Setup");
-    setupform->ShowModal();
+    setupform->FocusFirstEmpty();
+    const bool listen = setupform->ShowModal() == mrOk;
     ForgetPasswords(setupform);
+    if (!listen) {
+      // Closed without Listen: nothing was asked. Chosen from the menu, the window stays as it
+      // was; after a conversation ended, it says that it is idle now.
+      Server1->SetChecked(false);
+      if (Sender != Server1) Say("*** Not listening.");
+      return;
+    }
     ClientSocket->SetActive(false);
-    Listen();
-    ShowStatus("Listening...");
+    if (Listen()) ShowStatus(ListeningStatus(ServerSocket->Port()));
   } else {
     StopListening();
     ShowStatus("");
@@ -216,17 +222,19 @@ void TChatForm::ForgetPasswords(Tsetupform* Dialog) {
   Dialog->spasswd->SetText("");
 }
 
-void TChatForm::Listen() {
+bool TChatForm::Listen() {
   try {
     ServerSocket->SetActive(true);
-  } catch (...) {
+  } catch (const ESocketError& Error) {
     // Not listening: the next Server item asks again.
     Server1->SetChecked(false);
-    throw;
+    Say(ListenFailedNote(ServerSocket->Port(), Error.ErrorCode()));
+    return false;
   }
   // Only a port that listens is forwarded.
   const int32_t port = ServerSocket->Port() & 0xFFFF;
   if (ChatOpenRouterPort && port != 0) RouterPort->Open(static_cast<uint16_t>(port));
+  return true;
 }
 
 void TChatForm::StopListening() {
@@ -234,28 +242,36 @@ void TChatForm::StopListening() {
   for (int i = 0; i < listener->ActiveConnections(); ++i) LeaveOn(listener->Connections(i));
   if (ServerSocket->Active()) ServerSocket->SetActive(false);
   if (RouterPort->Active()) RouterPort->Close();
-  FConversation = false;
+  FConversation->Ended();
 }
 
 void TChatForm::Client(TObject* /*Sender*/) {
-  // Choosing to connect ends the invitation to outsiders: the router's forwarding goes back at
-  // once, while the listener stays open for whoever is on this network.
-  if (RouterPort->Active()) RouterPort->Close();
-  // Closes the connection, or cancels an attempt still pending: the dialog may change the host.
-  if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
-  ClientSocket->SetActive(false);
   setupform = new Tsetupform(Application);
   setupform->server->SetTabVisible(false);
   setupform->SetCaption("Client Setup");
-  setupform->ShowModal();
+  setupform->FocusFirstEmpty();
+  const bool connect = setupform->ShowModal() == mrOk;
   ForgetPasswords(setupform);
+  // Closed without Connect!: the window stays as it was, a connection open included.
+  if (!connect) return;
+  // Choosing to connect ends the invitation to outsiders: the router's forwarding goes back at
+  // once, while the listener stays open for whoever is on this network.
+  if (RouterPort->Active()) RouterPort->Close();
+  // Closes the connection, or cancels an attempt still pending, before the host changes.
+  if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
+  ClientSocket->SetActive(false);
+  ConnectLimit->SetEnabled(false);
+  ClientSocket->SetHost(setupform->ConnectHost);
+  ClientSocket->SetPort(setupform->ConnectPort);
   ServerMode = false;  // the user chose to connect: lines go to the client connection
   ClientSocket->SetActive(true);
+  ConnectLimit->SetEnabled(true);
 }
 
 void TChatForm::Disconnect1Click(TObject* Sender) {
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
+  ConnectLimit->SetEnabled(false);
   FileListenItemClick(Sender);
 }
 
@@ -273,6 +289,8 @@ void TChatForm::FormActivate(TObject* /*Sender*/) {
 
 void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift*/) {
   if (Key != VK_RETURN) return;
+  // An empty line says nothing: it is neither shown nor sent.
+  if (Edit1->Text().empty()) return;
   const std::string line = proto::ChatLine(ChatNick, Edit1->Text());
   Say(line);
   if (TCustomWinSocket* destination = Destination()) {
@@ -285,33 +303,21 @@ void TChatForm::Edit1KeyDown(TObject* /*Sender*/, TKey& Key, TShiftState /*Shift
 }
 
 void TChatForm::ServerSocketClientConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
-  // What many peers may hold waiting is bounded. Only the connections accepted before this one
-  // count: those accepted with it in one batch are announced after it, and refused then if need
-  // be. Counting them too refused the first peers of a batch in their place, and when those were
-  // the first of a conversation, its beginning erased their lines.
-  if (PositionAmongConnections(Socket) >= MaxConnections) {
-    Say("*** " + Socket->RemoteAddress() + ": " + TooManyConnections);
-    Socket->Close();
-    return;
-  }
-  // A new conversation starts afresh; a further peer does not erase the one going on.
-  if (!FConversation) Memo2->Lines()->Clear();
-  FConversation = true;
+  // What many peers may hold waiting is bounded.
+  const std::string refused = FConversation->Admit(Socket);
+  if (refused.empty()) return;
+  Say(refused);
+  Socket->Close();
 }
 
 void TChatForm::ServerSocketAccept(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   ServerMode = true;
   proto::TConnection& connection = NewConnectionOn(Socket, proto::TSide::Listener, *blow,
                                                    Socket->RemoteAddress(), Settings(), &FGate);
-  TCustomWinSocket* first = ServerSocket->Socket()->Connections(0);
-  if (Socket != first) {
-    // Lines still go to the first peer, and so does the status.
-    Say("*** " + Socket->RemoteAddress() + " connected as well; lines still go to " +
-        PeerAddressOn(first) + ".");
-  }
+  if (const std::string further = FConversation->Accepted(Socket); !further.empty()) Say(further);
   const std::weak_ptr<const void> life = LifeOn(Socket);
   Perform(Socket, connection.Open(ChatPassword, ChatNick, Now()));
-  if (Socket == first && !life.expired()) ShowConnected(Socket);
+  if (!life.expired()) ShowConnected(Socket);
 }
 
 void TChatForm::ServerSocketClientRead(TObject* /*Sender*/, TCustomWinSocket* Socket) {
@@ -322,8 +328,7 @@ void TChatForm::ServerSocketClientError(TObject* /*Sender*/, TCustomWinSocket* S
                                         TErrorEvent ErrorEvent, int& ErrorCode) {
   // The peer spoken to gets the error box, as ever. Any other gets one line, so that a peer that
   // resets connection after connection cannot bury the window in boxes.
-  TServerWinSocket* listener = ServerSocket->Socket();
-  if (listener->ActiveConnections() > 0 && listener->Connections(0) == Socket) return;
+  if (FConversation->IsPeer(Socket)) return;
   Say("*** " + PeerAddressOn(Socket) + ": " + SocketErrorMessage(ErrorEvent, ErrorCode));
   ErrorCode = 0;
 }
@@ -333,18 +338,21 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
   proto::TConnection* connection = ConnectionOn(Socket);
   if (!connection) return;
   const bool tookPart = connection->Kind() != proto::TChannelKind::Undecided;
-  ReceiveRest(Socket, proto::TSide::Listener);
-  TServerWinSocket* listener = ServerSocket->Socket();
-  if (listener->ActiveConnections() > 0) {
-    // Another peer left: the conversation goes on with the oldest one still open.
-    ShowConnected(listener->Connections(0));
-    return;
-  }
-  if (!tookPart) {
-    // A connector that proved nothing ends no conversation: the window goes on listening.
-    FConversation = false;
-    ShowStatus("Listening...");
-    return;
+  const TConversation::TLeft left = FConversation->Left(Socket, tookPart);
+  ReceiveRest(Socket, proto::TSide::Listener, left == TConversation::TLeft::Other);
+  switch (left) {
+    case TConversation::TLeft::Other:
+      return;
+    case TConversation::TLeft::NextPeer:
+      // The conversation goes on with the oldest one still open.
+      ShowConnected(FConversation->Peer());
+      return;
+    case TConversation::TLeft::NoneProved:
+      // A connector that proved nothing ends no conversation: the window goes on listening.
+      ShowStatus(ListeningStatus(ServerSocket->Port()));
+      return;
+    case TConversation::TLeft::Over:
+      break;
   }
   StopListening();
   // Every connection went with the listener; the panel says so until it listens again.
@@ -354,13 +362,14 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
 }
 
 void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
+  ConnectLimit->SetEnabled(false);
   FClientOpen = true;
   const unsigned connection = ++FClientConnection;
   FClientHostName.clear();
   Perform(Socket,
           NewConnectionOn(Socket, proto::TSide::Connector, *blow, ClientSocket->Host(), Settings())
               .Open(ChatPassword, ChatNick, Now()));
-  // A send that failed has closed the connection already: no status claims it.
+  // A step that closed the connection at once leaves no status to claim it.
   if (!FClientOpen || FClientConnection != connection) return;
   ShowConnected(Socket);
   // The name comes later; show it only while this connection is still the one that is open.
@@ -384,9 +393,22 @@ void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* So
 }
 
 void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/,
-                                  TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
-  Say(std::string(proto::ConnectErrorHead) + ClientSocket->Host());
+                                  TErrorEvent ErrorEvent, int& ErrorCode) {
+  if (ErrorEvent == TErrorEvent::eeConnect) {
+    ConnectLimit->SetEnabled(false);
+    Say(ConnectFailedNote(ClientSocket->Host(), ClientSocket->Port(), ErrorCode));
+  } else {
+    Say(ConnectionFailedNote(ClientSocket->Host(), ErrorEvent, ErrorCode));
+  }
   ErrorCode = 0;
+}
+
+void TChatForm::ConnectLimitTimer(TObject* /*Sender*/) {
+  ConnectLimit->SetEnabled(false);
+  // Still no answer: the attempt is given up, as the user would give it up.
+  if (ClientSocket->Active()) return;
+  ClientSocket->SetActive(false);
+  Say(ConnectTimedOutNote(ClientSocket->Host(), ClientSocket->Port()));
 }
 
 void TChatForm::RouterPortResult(TObject* /*Sender*/, const router::TResult& Result) {

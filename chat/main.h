@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chat/chat_secrets.h"
+#include "chat/conversation.h"
 #include "cipher/Blowfish.h"
 #include "protocol/connection.h"
 #include "protocol/handshake_gate.h"
@@ -19,6 +21,16 @@
 
 class Tsetupform;
 
+// What the setup dialogs remember while the program runs: nick, host and ports as last typed
+// when a button was pressed, whether the dialog then closed or not. Never a password; nothing
+// is written to disk.
+struct TSetupEntries {
+  std::string Nick;
+  std::string Host = "localhost";
+  std::string ServerPort = "1212";
+  std::string ClientPort = "1212";
+};
+
 class TChatForm : public TForm {
  public:
   // The transcript keeps this many of the newest lines.
@@ -28,10 +40,8 @@ class TChatForm : public TForm {
   // alone would let fill hundreds of gigabytes. 64 MiB holds 100,000 lines of 670 bytes, far
   // more than anyone reads back, and a few hundred MiB of memory stays out of a peer's reach.
   static constexpr std::size_t MaxTranscriptBytes = std::size_t{64} << 20;
-  // The listener keeps at most this many connections open at once; each may hold a few MiB of
-  // a message that waits.
-  static constexpr int MaxConnections = 16;
-  static constexpr const char* TooManyConnections = "more than 16 connections at once; closed.";
+  static constexpr int MaxConnections = TConversation::MaxConnections;
+  static constexpr const char* TooManyConnections = TConversation::TooManyConnections;
 
   explicit TChatForm(TComponent* AOwner);
   ~TChatForm() override;
@@ -51,6 +61,7 @@ class TChatForm : public TForm {
   TMenuItem* Disconnect2;
   TMenuItem* About1;
   TTimer* Deadlines;
+  TTimer* ConnectLimit;
   // Forwards the listening port on the router while the listener is open, when the user asked.
   TRouterPort* RouterPort;
 
@@ -72,8 +83,12 @@ class TChatForm : public TForm {
   void ClientSocketDisconnect(TObject* Sender, TCustomWinSocket* Socket);
   void ClientSocketError(TObject* Sender, TCustomWinSocket* Socket, TErrorEvent ErrorEvent,
                          int& ErrorCode);
+  // A connection attempt that nothing answered in time.
+  void ConnectLimitTimer(TObject* Sender);
   // What the router did for the listening port: notes in the transcript.
   void RouterPortResult(TObject* Sender, const router::TResult& Result);
+
+  TSetupEntries SetupEntries;
 
   // True once a peer has been accepted, until the user chooses Client: chat lines then go to
   // the listener's first connection, otherwise to the client connection.
@@ -93,7 +108,9 @@ class TChatForm : public TForm {
   // A read event: every byte that can be read now. At a close, also what still waits and how
   // the connection ended; the protocol's object goes with the connection.
   void Receive(TCustomWinSocket* Socket, proto::TSide Side);
-  void ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side);
+  // A connection other than the one spoken to leaves with a note that names it (Other): "the
+  // other side" is the peer of the conversation alone.
+  void ReceiveRest(TCustomWinSocket* Socket, proto::TSide Side, bool Other = false);
   // Leaving on purpose: the clean close of a secure channel, before the connection closes.
   void LeaveOn(TCustomWinSocket* Socket);
   void LeaveAll();
@@ -112,22 +129,21 @@ class TChatForm : public TForm {
   // Counts the peer's messages among Lines while the window is not active: the title shows how
   // many the user has not seen, and the desktop is asked for attention.
   void CountUnseen(const std::vector<proto::TShown>& Lines);
-  // How many of the listener's open connections were accepted before Socket.
-  int PositionAmongConnections(TCustomWinSocket* Socket) const;
   // Where a chat line goes now, or nullptr when there is no such connection.
   TCustomWinSocket* Destination();
 
   // Empties the password edits of a setup dialog whose modal run is over.
   static void ForgetPasswords(Tsetupform* Dialog);
-  // Listens on the port set; a listener that cannot start takes the Server check mark off. Once
-  // it listens, the router is asked to forward the port, if the user wants that.
-  void Listen();
+  // Listens on the port set; a listener that cannot start takes the Server check mark off and
+  // says why. Once it listens, the router is asked to forward the port, if the user wants that.
+  // Whether it listens.
+  bool Listen();
   // Closes the listener and every connection it accepted, and takes the router's forwarding
   // back; the conversation is over.
   void StopListening();
 
-  // The listener's conversation has begun (its first peer came) and the listener is still open.
-  bool FConversation = false;
+  // Who the listener's conversation is with, and what is said of the others.
+  std::unique_ptr<TConversation> FConversation;
   // The client connection was established and has not closed since: only then does its close
   // mean a conversation ended (a start that fails closes the socket too).
   bool FClientOpen = false;

@@ -9,9 +9,9 @@ const char* const kAboutText[] = {
     "Nuvak Beta 1, written by the Nuvak team at Quorvane",
     "",
     "Nuvak - What the hell is it?:",
-    "The definition of Nuvak is encrypted Chat. Nuvak uses blowfish ",
-    "encryption to keep your conversations safe and unavailable to ",
-    "others.",
+    "The definition of Nuvak is encrypted Chat. Two new copies talk ",
+    "over a secure channel; with an older copy only the weak old ",
+    "protocol protects the lines.",
     "",
     "Information:",
     "This is just one of the many programs that Quorvane is ",
@@ -56,6 +56,8 @@ Taboutform::Taboutform(TComponent* AOwner) : TForm(AOwner) {
   Button1->SetCaption("&Done and done");
   Button1->SetTabOrder(1);
   Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
+  // Enter closes the box as soon as it shows.
+  SetActiveControl(Button1);
 }
 
 void Taboutform::showaboutbox() {

@@ -9,6 +9,23 @@ Tsetupform* setupform = nullptr;
 
 namespace {
 
+// What the dialogs of this run remember, kept by the window they serve.
+TSetupEntries& Remembered() {
+  static TSetupEntries unserved;  // a dialog shown while there is no chat window
+  return ChatForm ? ChatForm->SetupEntries : unserved;
+}
+
+// Why a field was refused, as the error box says it. None shows what was typed: the field may
+// hold a password typed into the wrong place.
+const char* const kNickRequired = "Nick: give the name that the other side sees.";
+const char* const kHostRequired = "Host/IP: give the name or address to connect to.";
+const char* const kPortRange = "Port: give a number from 1 to 65535.";
+const char* const kPasswordRequired = "Password: give the password that both sides type.";
+
+bool Blank(const std::string& Text) {
+  return Text.find_first_not_of(" \t") == std::string::npos;
+}
+
 struct TabControls {
   TLabel*& nickLabel;
   TEdit*& nick;
@@ -71,16 +88,18 @@ TCheckBox* PlaceCheckBox(TComponent* owner, TTabSheet* sheet, const char* name, 
   return box;
 }
 
-// Both tabs carry the same arrangement; the focus runs host, port, password, the check boxes,
-// button, nick.
+// Both tabs carry the same arrangement; the focus runs down it: nick, host, port, password, the
+// check boxes, button.
 void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
               const char* buttonCaption, const TabLayout& at, TabControls c) {
   c.nickLabel = PlaceLabel(owner, sheet, names[0], at.nickLabel, "Nick:");
-  c.nick = PlaceEdit(owner, sheet, names[1], at.nick, "");
+  c.nick = PlaceEdit(owner, sheet, names[1], at.nick, Remembered().Nick.c_str());
   c.hostLabel = PlaceLabel(owner, sheet, names[2], at.hostLabel, "Host/IP:");
-  c.host = PlaceEdit(owner, sheet, names[3], at.host, "localhost");
+  c.host = PlaceEdit(owner, sheet, names[3], at.host,
+                     c.routerPort ? "localhost" : Remembered().Host.c_str());
   c.portLabel = PlaceLabel(owner, sheet, names[4], at.portLabel, "Port:");
-  c.port = PlaceEdit(owner, sheet, names[5], at.port, "1212");
+  c.port = PlaceEdit(owner, sheet, names[5], at.port,
+                     (c.routerPort ? Remembered().ServerPort : Remembered().ClientPort).c_str());
   c.passwordLabel = PlaceLabel(owner, sheet, names[6], at.passwordLabel, "Password:");
   c.password = PlaceEdit(owner, sheet, names[7], at.password, "");
   c.password->SetPasswordChar('*');
@@ -101,9 +120,9 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
   c.port->SetAccessibleName("Port");
   c.password->SetAccessibleName("Password");
 
-  TControl* const order[] = {
-      c.host,   c.port, c.password, c.secureOnly, c.routerPort ? *c.routerPort : nullptr,
-      c.button, c.nick};
+  TControl* const order[] = {c.nick,     c.host,       c.port,
+                             c.password, c.secureOnly, c.routerPort ? *c.routerPort : nullptr,
+                             c.button};
   int next = 0;
   for (TControl* control : order)
     if (control) control->SetTabOrder(next++);
@@ -116,7 +135,26 @@ void AssignSecret(std::string& target, std::string value) {
   SecureClear(value);
 }
 
+// Refuses a field: the focus goes there and the error box says why; the dialog stays open.
+[[noreturn]] void Refuse(TForm* Dialog, TEdit* Field, const char* Why) {
+  Dialog->SetActiveControl(Field);
+  throw Exception(Why);
+}
+
 }  // namespace
+
+int32_t PortFromText(const std::string& Text) {
+  const std::size_t begin = Text.find_first_not_of(' ');
+  if (begin == std::string::npos) return 0;
+  const std::size_t end = Text.find_last_not_of(' ') + 1;
+  int32_t value = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return 0;
+    value = value * 10 + (Text[i] - '0');
+    if (value > 65535) return 0;
+  }
+  return value;
+}
 
 Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   SetName("setupform");
@@ -165,24 +203,64 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void Tsetupform::Button1Click(TObject* /*Sender*/) {
-  ChatForm->ClientSocket->SetHost(host->Text());
-  ChatForm->ClientSocket->SetPort(StrToInt(port->Text()));
+  Remember();
+  // Checked in the order shown, so that the first field that is wrong is the one named.
+  if (Blank(nick->Text())) Refuse(this, nick, kNickRequired);
+  if (Blank(host->Text())) Refuse(this, host, kHostRequired);
+  const int32_t number = PortFromText(port->Text());
+  if (number == 0) Refuse(this, port, kPortRange);
+  if (passwd->Text().empty()) Refuse(this, passwd, kPasswordRequired);
+  ConnectHost = host->Text();
+  ConnectPort = number;
   AssignSecret(ChatPassword, passwd->Text());
   ChatNick = nick->Text();
   ChatSecureOnly = CheckBox1->Checked();
+  SetModalResult(mrOk);
   Close();
 }
 
 void Tsetupform::Button2Click(TObject* /*Sender*/) {
-  ChatForm->ServerSocket->SetPort(StrToInt(sport->Text()));
+  Remember();
+  if (Blank(snick->Text())) Refuse(this, snick, kNickRequired);
+  const int32_t number = PortFromText(sport->Text());
+  if (number == 0) Refuse(this, sport, kPortRange);
+  if (spasswd->Text().empty()) Refuse(this, spasswd, kPasswordRequired);
+  ChatForm->ServerSocket->SetPort(number);
   AssignSecret(ChatPassword, spasswd->Text());
   ChatNick = snick->Text();
   ChatSecureOnly = CheckBox2->Checked();
   ChatOpenRouterPort = CheckBox3->Checked();
+  SetModalResult(mrOk);
   Close();
+}
+
+void Tsetupform::Remember() {
+  TSetupEntries& kept = Remembered();
+  const bool serverShown = PageControl1->ActivePage() == server;
+  kept.Nick = (serverShown ? snick : nick)->Text();
+  if (serverShown) {
+    kept.ServerPort = sport->Text();
+  } else {
+    kept.Host = host->Text();
+    kept.ClientPort = port->Text();
+  }
+}
+
+void Tsetupform::FocusFirstEmpty() {
+  const bool serverShown = PageControl1->ActivePage() == server;
+  TEdit* const edits[] = {serverShown ? snick : nick, serverShown ? nullptr : host,
+                          serverShown ? sport : port, serverShown ? spasswd : passwd};
+  for (TEdit* edit : edits) {
+    if (edit && edit->Text().empty()) {
+      SetActiveControl(edit);
+      return;
+    }
+  }
+  SetActiveControl(serverShown ? Button2 : Button1);
 }
 
 void Tsetupform::showform() {
   std::unique_ptr<Tsetupform> form(new Tsetupform(Application));
+  form->FocusFirstEmpty();
   form->ShowModal();
 }

@@ -13,6 +13,7 @@ enum TPosition : uint8_t { poDesigned, poScreenCenter };
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
 
 class TMainMenu;
@@ -65,11 +66,21 @@ class TForm : public TWinControl {
   void Show();
   void Hide();
   // Shows the form modally and runs a nested event loop until the form is closed, by Close()
-  // or from its title bar. Other windows take no input meanwhile, but every other event, socket
-  // events included, goes on being delivered. Always returns mrCancel.
+  // or from its title bar. Other windows take no input meanwhile, but every
+  // other event, socket events included, goes on being delivered. Returns the modal result:
+  // mrCancel unless a handler set another one before the run ended.
   TModalResult ShowModal();
   // Hides the form; ends its modal run, and for the main form ends Application->Run().
   void Close();
+  // What the modal run ends with: set by a handler before it closes the form (mrOk for the
+  // button that accepts); a form closed without one set (its title bar, Esc) ends with mrCancel.
+  TModalResult ModalResult() const;
+  void SetModalResult(TModalResult Value);
+
+  // The control that takes the keyboard focus when the form shows, and at once when set while
+  // it shows; nullptr leaves the choice to the face (the first control in the focus order).
+  TControl* ActiveControl() const;
+  void SetActiveControl(TControl* Value);
 
   // Runs once the form is fully built, when Application->CreateForm made it.
   TNotifyEvent OnCreate;

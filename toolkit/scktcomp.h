@@ -27,9 +27,12 @@ class TServerSocket;
 class TClientSocket;
 
 using TSocketNotifyEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket)>;
-// ErrorCode starts as the system error number (errno) of the failure. Left non-zero by the handler,
-// it makes the component raise ESocketError afterwards; the connection has been closed by then
-// when a send or receive failed, or when the peer aborted.
+// The ErrorCode of a connect whose host name has no address: beyond every errno value.
+inline constexpr int SocketHostNotFound = 0x10001;
+
+// ErrorCode starts as the system error number (errno) of the failure, or SocketHostNotFound. Left
+// non-zero by the handler, it makes the component raise ESocketError afterwards; the connection has
+// been closed by then when a send or receive failed, or when the peer aborted.
 using TSocketErrorEvent = std::function<void(TObject* Sender, TCustomWinSocket* Socket,
                                              TErrorEvent ErrorEvent, int& ErrorCode)>;
 
@@ -43,9 +46,10 @@ class TCustomWinSocket : public TObject {
 
   bool Connected() const;
   // Sends the whole text; what cannot go now is queued and sent in order. On a connection that
-  // is not established nothing is sent and nothing reported. A failed send runs the error event,
-  // closes the connection with its disconnect event, then raises ESocketError here unless the
-  // error handler cleared ErrorCode. Returns the number of bytes taken.
+  // is not established nothing is sent and nothing reported. A failed send is reported from the
+  // event loop, like every other event, once the caller has returned: the error event, then the
+  // close with its disconnect event, then the error box unless the error handler cleared
+  // ErrorCode. Returns the number of bytes taken.
   int SendText(const std::string& Text);
   // Every byte that can be read now, possibly none.
   std::string ReceiveText();

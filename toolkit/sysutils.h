@@ -30,6 +30,13 @@ class EListError : public Exception {
 class ESocketError : public Exception {
  public:
   using Exception::Exception;
+  ESocketError(const std::string& Msg, int AErrorCode) : Exception(Msg), FErrorCode(AErrorCode) {}
+  // The failure's code as the socket error event gets it (toolkit/scktcomp.h), or 0 where the
+  // error is none of the system's (a setting refused).
+  int ErrorCode() const { return FErrorCode; }
+
+ private:
+  int FErrorCode = 0;
 };
 
 // Raises EListError with the standard text, "List index out of bounds (N)".

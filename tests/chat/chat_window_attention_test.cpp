@@ -103,7 +103,13 @@ TEST_F(AttentionTest, NoticesAndErrorLinesDoNotCount) {
   // Without a password the window's announcement is not sent, and every message from the peer
   // becomes a notice of the window's own.
   WirePeer peer(kPassword, "");  // it says nothing of itself at first
-  Expect(Connect("127.0.0.1", peer.Listen(), "", "me"));
+  // The dialog takes no empty password: it goes behind the dialog's back, before the window
+  // connects.
+  const uint16_t port = peer.Listen();
+  Expect([port](TForm* Dialog) {
+    Connect("127.0.0.1", port, "set", "me")(Dialog);
+    ChatPassword.clear();
+  });
   tk::ChooseMenuItem(form->Client1);
   ASSERT_TRUE(Until([&] { return peer.Accept() && form->ClientSocket->Active(); }));
   ASSERT_TRUE(TranscriptHas(2));
@@ -128,7 +134,8 @@ TEST_F(AttentionTest, AFailedConnectionAttemptDoesNotCount) {
   tk::ChooseMenuItem(form->Client1);
   LookElsewhere();
   ASSERT_TRUE(TranscriptHas(1));
-  EXPECT_EQ(Transcript().back(), "Error connecting to : 127.0.0.1");
+  EXPECT_EQ(Transcript().back(), "*** Could not connect to 127.0.0.1 port " + std::to_string(port) +
+                                     ": nothing listens there (connection refused).");
   EXPECT_EQ(form->Caption(), kTitle);
 }
 

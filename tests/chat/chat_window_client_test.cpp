@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "chat/socket_notes.h"
 #include "chat_window_fixture.h"
 #include "dialogs/setup.h"
 
@@ -102,7 +103,10 @@ TEST_F(ClientModeTest, PeerAbortingIsAnErrorLineAndAClose) {
   Join(peer);
   peer.Abort();
   ASSERT_TRUE(Until([&] { return !form->ClientSocket->Active(); }));
-  EXPECT_EQ(Transcript(), (Lines{"Error connecting to : 127.0.0.1", "*** Disconnected."}));
+  ASSERT_EQ(Transcript().size(), 2u);
+  EXPECT_TRUE(Transcript()[0].starts_with("*** The connection to 127.0.0.1 ended: it broke ("))
+      << Transcript()[0];
+  EXPECT_EQ(Transcript()[1], "*** Disconnected.");
   EXPECT_EQ(Status(), "");
   EXPECT_TRUE(ErrorBoxes().empty());
 }
@@ -117,13 +121,14 @@ TEST_F(ClientModeTest, ClientWhileConnectedLeavesTheOldPeerForTheNewOne) {
   const uint16_t port = next.Listen();
   Expect(While(
       [&](TForm*) {
-        EXPECT_FALSE(form->ClientSocket->Active()) << "closed before the dialog opens";
-        EXPECT_EQ(Transcript(), (Lines{"< old >: hi", "*** Disconnected."}));
-        EXPECT_EQ(Status(), "");
+        EXPECT_TRUE(form->ClientSocket->Active()) << "kept while the dialog may be closed";
+        EXPECT_EQ(Transcript(), (Lines{"< old >: hi"}));
+        EXPECT_TRUE(Status().starts_with("Connected to: ")) << Status();
       },
       Connect("127.0.0.1", port, kPassword, "cli2")));
   tk::ChooseMenuItem(form->Client1);
   EXPECT_TRUE(PeerSeesClose(old));
+  EXPECT_EQ(Transcript(), (Lines{"< old >: hi", "*** Disconnected."}));
   ASSERT_TRUE(Until([&] { return next.Accept() && form->ClientSocket->Active(); }));
   ASSERT_TRUE(PeerHas(next, 1));
   EXPECT_EQ(next.Lines, Lines{"**** cli2 has entered the chat."});
@@ -208,7 +213,7 @@ TEST_F(ClientModeTest, DisconnectClosesTheConnectionAndListens) {
   EXPECT_EQ(Transcript(), Lines{"*** Disconnected."});
   EXPECT_TRUE(form->Server1->Checked());
   EXPECT_TRUE(form->ServerSocket->Active());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(port) + "...");
   EXPECT_EQ(dialogCaptions, (Lines{"Client Setup", "Server Setup"}));
   EXPECT_TRUE(chatpeer::Reachable(static_cast<uint16_t>(port)));
 }
@@ -224,7 +229,8 @@ TEST_F(ClientModeTest, ClientWhileListeningKeepsTheListener) {
 
   WirePeer peer(kPassword);
   Join(peer);
-  EXPECT_EQ(beforeConnect, "Listening...") << "the Client item itself leaves the status";
+  EXPECT_EQ(beforeConnect, "Listening on port " + std::to_string(listening) + "...")
+      << "the Client item itself leaves the status";
   EXPECT_TRUE(Status().starts_with("Connected to: "));
   EXPECT_TRUE(form->Server1->Checked());
   EXPECT_TRUE(form->ServerSocket->Active());
@@ -268,7 +274,9 @@ TEST_F(ClientModeTest, NobodyListeningOnLocalhostAddsOneLine) {
   tk::ChooseMenuItem(form->Client1);
   ASSERT_TRUE(TranscriptHas(1));
   tk::ProcessEvents();
-  EXPECT_EQ(Transcript(), Lines{"Error connecting to : localhost"});
+  const std::string refused = "*** Could not connect to localhost port " + std::to_string(port) +
+                              ": nothing listens there (connection refused).";
+  EXPECT_EQ(Transcript(), Lines{refused});
   EXPECT_FALSE(form->ClientSocket->Active());
   EXPECT_EQ(Status(), "");
   EXPECT_FALSE(form->Server1->Checked());
@@ -276,23 +284,66 @@ TEST_F(ClientModeTest, NobodyListeningOnLocalhostAddsOneLine) {
 
   // Enter with nowhere to send: echoed, then said so.
   Send("anybody?");
-  EXPECT_EQ(Transcript(), (Lines{"Error connecting to : localhost", "< cli >: anybody?",
-                                 "*** Not sent: not connected."}));
+  EXPECT_EQ(Transcript(), (Lines{refused, "< cli >: anybody?", "*** Not sent: not connected."}));
   EXPECT_EQ(form->Edit1->Text(), "");
   EXPECT_TRUE(ErrorBoxes().empty());
+
+  // Enter on an empty line says nothing and sends nothing.
+  Send("");
+  EXPECT_EQ(Transcript().size(), 3u);
 }
 
-TEST_F(ClientModeTest, NoHostEverSetShowsTheMissingAddress) {
+// Closing the Client Setup dialog cancels: nothing connects, no box, the window as it was.
+TEST_F(ClientModeTest, ClosingTheDialogConnectsNowhere) {
   Expect(CloseUntouched());
   tk::ChooseMenuItem(form->Client1);
-  const auto boxes = ErrorBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("Destination address required"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(ErrorBoxes().empty());
   EXPECT_FALSE(form->ClientSocket->Active());
   EXPECT_EQ(form->ClientSocket->Host(), "");
   tk::ProcessEvents();
-  EXPECT_EQ(Transcript(), Lines{}) << "no connection was open, so none closed";
+  EXPECT_EQ(Transcript(), Lines{});
   EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(form->Server1->Checked());
+}
+
+// A dialog closed while connected leaves the connection as it was.
+TEST_F(ClientModeTest, ClosingTheDialogKeepsTheConnection) {
+  WirePeer peer(kPassword);
+  Join(peer);
+  Expect(CloseUntouched());
+  tk::ChooseMenuItem(form->Client1);
+  tk::ProcessEvents();
+  EXPECT_TRUE(form->ClientSocket->Active());
+  EXPECT_TRUE(Status().starts_with("Connected to: ")) << Status();
+  Send("still here");
+  ASSERT_TRUE(PeerHas(peer, 2));
+  EXPECT_EQ(peer.Lines[1], "< cli >: still here");
+  EXPECT_EQ(ChatPassword, kPassword);
+}
+
+// A listener whose queue is full answers nothing: the window gives the attempt up and says so.
+TEST_F(ClientModeTest, AnAttemptThatNothingAnswersIsGivenUp) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = chatpeer::AddressOf(chatpeer::FirstLoopback, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(fd, 0), 0);
+  const uint16_t port = rawpeer::PortOf(fd);
+  // Fill the queue that nobody takes from; the next connector's handshake is then ignored.
+  std::vector<int> queued;
+  for (int i = 0; i < 2; ++i) {
+    queued.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    sockaddr_in to = chatpeer::AddressOf(chatpeer::FirstLoopback, port);
+    connect(queued.back(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  Expect(Connect("127.0.0.1", port, kPassword, "cli"));
+  tk::ChooseMenuItem(form->Client1);
+  ASSERT_TRUE(TranscriptHas(1, (ConnectLimitSeconds + 5) * 1000));
+  EXPECT_EQ(Transcript(), Lines{"*** Could not connect to 127.0.0.1 port " + std::to_string(port) +
+                                ": no answer within 20 s."});
+  EXPECT_FALSE(form->ClientSocket->Active());
+  EXPECT_TRUE(ErrorBoxes().empty());
+  for (int q : queued) close(q);
+  close(fd);
 }
 
 TEST_F(ClientModeTest, AHostThatDoesNotResolveIsAnErrorLine) {
@@ -301,7 +352,9 @@ TEST_F(ClientModeTest, AHostThatDoesNotResolveIsAnErrorLine) {
   tk::ChooseMenuItem(form->Client1);
   ASSERT_TRUE(TranscriptHas(1));
   tk::ProcessEvents();
-  EXPECT_EQ(Transcript(), Lines{"Error connecting to : nosuchhost.invalid"});
+  EXPECT_EQ(Transcript(),
+            Lines{"*** Could not connect to nosuchhost.invalid port " + std::to_string(port) +
+                  ": the host name nosuchhost.invalid is not known."});
   EXPECT_FALSE(form->ClientSocket->Active());
   EXPECT_EQ(Status(), "");
   EXPECT_TRUE(ErrorBoxes().empty());

@@ -102,7 +102,7 @@ int ChatWindowTest::StartListening(const std::string& Password, const std::strin
   Expect(Listen(port, Password, Nick));
   tk::ChooseMenuItem(form->Server1);
   EXPECT_TRUE(form->ServerSocket->Active());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(port) + "...");
   return port;
 }
 
@@ -140,8 +140,9 @@ std::string ChatWindowTest::Status() const {
   return form->StatusBar1->Panels(0)->Text();
 }
 
-bool ChatWindowTest::TranscriptHas(std::size_t Count) {
-  return Until([&] { return static_cast<std::size_t>(form->Memo2->Lines()->Count()) >= Count; });
+bool ChatWindowTest::TranscriptHas(std::size_t Count, int TimeoutMs) {
+  return Until([&] { return static_cast<std::size_t>(form->Memo2->Lines()->Count()) >= Count; },
+               TimeoutMs);
 }
 
 bool ChatWindowTest::PeerHas(chatpeer::WirePeer& Peer, std::size_t Count) {

@@ -55,7 +55,7 @@ class ChatWindowTest : public ::testing::Test {
   Lines Transcript() const;
   std::string Status() const;
   // Waits until the transcript holds at least Count lines.
-  bool TranscriptHas(std::size_t Count);
+  bool TranscriptHas(std::size_t Count, int TimeoutMs = 5000);
   // Waits until Peer has opened at least Count lines.
   static bool PeerHas(chatpeer::WirePeer& Peer, std::size_t Count);
   static bool PeerSeesClose(chatpeer::WirePeer& Peer);

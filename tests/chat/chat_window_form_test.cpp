@@ -124,11 +124,15 @@ TEST_F(EnterKeyTest, EveryEnterSendsTheLine) {
   }
 }
 
-TEST_F(EnterKeyTest, AnEmptyLineIsSentToo) {
+TEST_F(EnterKeyTest, AnEmptyLineSaysNothing) {
   tk::KeyDown(form->Edit1, VK_RETURN);
+  tk::KeyDown(form->Edit1, VK_RETURN, ssShift);
+  EXPECT_EQ(Transcript(), Lines{}) << "nothing shown";
+  // The next line is the first message after the join announcement: nothing went before it.
+  Send("now");
   ASSERT_TRUE(PeerHas(peer, 2));
-  EXPECT_EQ(peer.Lines[1], "< cli >: ");
-  EXPECT_EQ(Transcript(), Lines{"< cli >: "});
+  EXPECT_EQ(peer.Lines[1], "< cli >: now");
+  EXPECT_EQ(Transcript(), Lines{"< cli >: now"});
 }
 
 TEST_F(EnterKeyTest, OtherKeysOnlyType) {

@@ -175,7 +175,7 @@ TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheServerSide) {
   const auto boxes = ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("reset"), std::string::npos) << boxes[0];
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(next) + "...");
 
   port = next;
   WirePeer again(kPassword);
@@ -194,7 +194,11 @@ TEST_F(HostilePeerTest, ResetInTheMiddleOfAMessageOnTheClientSide) {
   EXPECT_EQ(lines.front(), "< peer >: whole") << "what came whole is kept";
   EXPECT_TRUE(HoldsStartOf(lines, kEndless)) << "and what came of the cut one";
   EXPECT_EQ(lines.back(), "*** Disconnected.");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error connecting to : 127.0.0.1"), lines.end());
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& Line) {
+                           return Line.starts_with("*** The connection to 127.0.0.1 ended: ");
+                         }),
+            lines.end());
   EXPECT_TRUE(ErrorBoxes().empty());
 
   WirePeer next(kPassword);
@@ -290,8 +294,8 @@ TEST_F(HostilePeerTest, APeerThatNeverReadsQueuesOurLinesAndTheWindowKeepsWorkin
 
 namespace {
 
-// Peers that come in the same pass of the event loop begin one conversation: the transcript is
-// emptied for it once, and only the first one hears our join announcement.
+// Peers that come in the same pass of the event loop begin one conversation: it is marked once,
+// below the lines before, and only the first one hears our join announcement.
 TEST_F(HostilePeerTest, PeersAcceptedTogetherBeginOneConversation) {
   Listen();
   Send("before anyone came");
@@ -300,11 +304,17 @@ TEST_F(HostilePeerTest, PeersAcceptedTogetherBeginOneConversation) {
   ASSERT_TRUE(first.Connect(static_cast<uint16_t>(port)));
   ASSERT_TRUE(second.Connect(static_cast<uint16_t>(port), chatpeer::SecondLoopback));
   ASSERT_TRUE(Until([&] { return form->ServerSocket->Socket()->ActiveConnections() == 2; }));
-  ASSERT_TRUE(TranscriptHas(5));
+  ASSERT_TRUE(TranscriptHas(8));
   tk::ProcessEvents();
   const Lines lines = Transcript();
-  EXPECT_EQ(lines.front(), "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1.")
-      << "emptied once, for the conversation that began";
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 2),
+            (Lines{"< srv >: before anyone came", "*** Not sent: not connected."}))
+      << "the lines before stay";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** 127.0.0.1 connected."), 1)
+      << "marked once, for the conversation that began";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "*** 127.0.0.2 connected as well; lines still go to 127.0.0.1."),
+            1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kOldProtocolNote)), 2);
   EXPECT_EQ(Status(), "Connected to: 127.0.0.1 (old protocol)");
   ASSERT_TRUE(PeerHas(first, 1));

@@ -57,7 +57,13 @@ TEST_F(SecureWindowTest, AListenerTalksSecurelyWithANewConnector) {
   Expect(CloseUntouched());
   peer.Leave();
   ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 2; }));
-  EXPECT_EQ(Transcript().back(), "*** The other side left.");
+  const Lines lines = Transcript();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "*** The other side left.");
+  EXPECT_EQ(lines.back(), "*** Not listening.") << "the dialog was closed";
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_FALSE(form->Server1->Checked());
+  EXPECT_FALSE(chatpeer::Reachable(static_cast<uint16_t>(port)));
   EXPECT_TRUE(ErrorBoxes().empty());
 }
 
@@ -99,7 +105,7 @@ TEST_F(SecureWindowTest, AnotherPasswordIsNotProvedAndTheWindowGoesOnListening) 
   EXPECT_EQ(guess.Lines.back(), "*** The other side's password is different. Closed.");
   EXPECT_EQ(dialogCaptions, Lines{"Server Setup"}) << "no new Server Setup for a stranger";
   EXPECT_TRUE(form->ServerSocket->Active());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(port) + "...");
   EXPECT_TRUE(ErrorBoxes().empty());
 }
 

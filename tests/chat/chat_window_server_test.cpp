@@ -45,16 +45,21 @@ TEST_F(ServerModeTest, AcceptsAPeerAndTalksBothWays) {
   EXPECT_EQ(Transcript().back(), "< srv >: hi, guest");
 }
 
-TEST_F(ServerModeTest, LinesBeforeAnyPeerAreNotSentAndVanishWhenOneConnects) {
+TEST_F(ServerModeTest, LinesBeforeAnyPeerAreNotSentAndStayWhenOneConnects) {
   Listen();
   Send("anyone?");
   EXPECT_EQ(Transcript(), (Lines{"< srv >: anyone?", "*** Not sent: not connected."}));
   EXPECT_TRUE(ErrorBoxes().empty());
 
   WirePeer peer(kPassword);
-  Accept(peer);
+  ASSERT_TRUE(peer.Connect(static_cast<uint16_t>(port)));
+  ASSERT_TRUE(PeerHas(peer, 1));
   EXPECT_EQ(peer.Lines, Lines{"**** srv has entered the chat."}) << "nothing earlier arrives";
-  EXPECT_EQ(Transcript(), Lines{}) << "the transcript starts afresh with each peer";
+  ASSERT_TRUE(TranscriptHas(5));
+  EXPECT_EQ(Transcript(), (Lines{"< srv >: anyone?", "*** Not sent: not connected.",
+                                 "*** 127.0.0.1 connected.", kOldProtocolNote, peer.JoinLine()}))
+      << "the lines before stay, and the conversation is marked";
+  form->Memo2->Lines()->Clear();
 
   peer.Say("< guest >: here");
   ASSERT_TRUE(TranscriptHas(1));
@@ -133,7 +138,7 @@ TEST_F(ServerModeTest, PeerLeavingClosesTheListenerUntilServerSetupIsAnsweredAga
   ASSERT_TRUE(Until([&] { return checked && form->ServerSocket->Active(); }));
   EXPECT_EQ(dialogCaptions, (Lines{"Server Setup", "Server Setup"}));
   EXPECT_TRUE(form->Server1->Checked());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(newPort) + "...");
 
   // Nobody to send to now, and no list error either.
   Send("still there?");
@@ -157,9 +162,8 @@ TEST_F(ServerModeTest, PeerLeavingAndAPortInUseLeavesNoConnectionClaimed) {
   peer.Close();
   ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 2; }));
   tk::ProcessEvents();
-  const auto boxes = ErrorBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("bind"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Transcript().back(), "*** Could not listen on port " + std::to_string(taken) +
+                                     ": another program holds it.");
   EXPECT_FALSE(form->ServerSocket->Active());
   EXPECT_FALSE(form->Server1->Checked()) << "the window does not claim to listen";
   EXPECT_EQ(Status(), "") << "neither a peer nor a listener is left";
@@ -174,7 +178,7 @@ TEST_F(ServerModeTest, PeerLeavingAndAPortInUseLeavesNoConnectionClaimed) {
   tk::ChooseMenuItem(form->Server1);
   EXPECT_TRUE(form->ServerSocket->Active());
   EXPECT_TRUE(form->Server1->Checked());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(free) + "...");
 }
 
 TEST_F(ServerModeTest, DisconnectStopsListeningAndDropsThePeer) {
@@ -194,26 +198,26 @@ TEST_F(ServerModeTest, DisconnectStopsListeningAndDropsThePeer) {
   EXPECT_EQ(Transcript(), Lines{"< guest >: hi"});
 }
 
-TEST_F(ServerModeTest, PortInUseShowsTheErrorAndTakesTheCheckMarkOff) {
+TEST_F(ServerModeTest, PortInUseIsSaidAndTakesTheCheckMarkOff) {
   WirePeer holder(kPassword);
   const uint16_t taken = holder.Listen();
 
   Expect(ChatWindowTest::Listen(taken, kPassword, "srv"));
   tk::ChooseMenuItem(form->Server1);
-  const auto boxes = ErrorBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("bind"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(ErrorBoxes().empty()) << "said in the transcript";
   EXPECT_FALSE(form->Server1->Checked());
   EXPECT_FALSE(form->ServerSocket->Active());
   EXPECT_EQ(Status(), "");
-  EXPECT_EQ(Transcript(), Lines{});
+  EXPECT_EQ(Transcript(), Lines{"*** Could not listen on port " + std::to_string(taken) +
+                                ": another program holds it."});
 
   // The next Server item asks again.
-  Expect(ChatWindowTest::Listen(chatpeer::FreePort(), kPassword, "srv"));
+  const int free = chatpeer::FreePort();
+  Expect(ChatWindowTest::Listen(free, kPassword, "srv"));
   tk::ChooseMenuItem(form->Server1);
   EXPECT_TRUE(form->Server1->Checked());
   EXPECT_TRUE(form->ServerSocket->Active());
-  EXPECT_EQ(Status(), "Listening...");
+  EXPECT_EQ(Status(), "Listening on port " + std::to_string(free) + "...");
   EXPECT_EQ(dialogCaptions.size(), 2u);
 }
 

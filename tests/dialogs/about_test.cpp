@@ -18,9 +18,9 @@ const std::vector<std::string> kLines = {
     "Nuvak Beta 1, written by the Nuvak team at Quorvane",
     "",
     "Nuvak - What the hell is it?:",
-    "The definition of Nuvak is encrypted Chat. Nuvak uses blowfish ",
-    "encryption to keep your conversations safe and unavailable to ",
-    "others.",
+    "The definition of Nuvak is encrypted Chat. Two new copies talk ",
+    "over a secure channel; with an older copy only the weak old ",
+    "protocol protects the lines.",
     "",
     "Information:",
     "This is just one of the many programs that Quorvane is ",
@@ -118,6 +118,27 @@ TEST_F(AboutBox, WholeTextShowsInsideTheBox) {
     EXPECT_LE(text.top + text.height, view.top + view.height)
         << "the last lines fall below the box";
     EXPECT_EQ(tk::MemoScroll(box.Memo1).maximum, 0) << "part of the text is out of view";
+    box.Close();
+  });
+}
+
+// The box opens with the focus on its button, so that Enter closes it at once.
+TEST_F(AboutBox, OpensWithTheFocusOnItsButton) {
+  Show([](Taboutform& box) {
+    EXPECT_EQ(box.ActiveControl(), box.Button1);
+    box.Close();
+  });
+}
+
+// What protects a conversation is said as it is: the secure channel between new copies, the
+// old protocol's weak encryption with older ones.
+TEST_F(AboutBox, SaysWhatProtectsAConversation) {
+  Show([](Taboutform& box) {
+    std::string text;
+    for (int i = 0; i < box.Memo1->Lines()->Count(); ++i) text += box.Memo1->Lines()->Strings(i);
+    EXPECT_NE(text.find("secure channel"), std::string::npos) << text;
+    EXPECT_NE(text.find("weak old protocol"), std::string::npos) << text;
+    EXPECT_EQ(text.find("blowfish"), std::string::npos) << text;
     box.Close();
   });
 }

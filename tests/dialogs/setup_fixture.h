@@ -31,7 +31,7 @@ inline std::ostream& operator<<(std::ostream& os, const Written& w) {
 }
 
 class SetupDialog : public testing::Test {
- protected:
+ public:
   // None of these is a value that the dialog starts with.
   static inline const Written kBefore{"before.example", 7, 8, "old password", "old nick"};
 
@@ -40,8 +40,14 @@ class SetupDialog : public testing::Test {
     Reset();
   }
 
-  // Puts the values of kBefore back, for a table that runs one dialog per row.
+  // Puts the values of kBefore back, and the dialogs' memory of the run as at start, for a
+  // table that runs one dialog per row.
   static void Reset() {
+    ChatForm->SetupEntries = TSetupEntries{};
+    ResetValues();
+  }
+  // Puts the values of kBefore back, and only those.
+  static void ResetValues() {
     ChatForm->ClientSocket->SetHost(kBefore.host);
     ChatForm->ClientSocket->SetPort(kBefore.clientPort);
     ChatForm->ServerSocket->SetPort(kBefore.serverPort);
@@ -81,11 +87,20 @@ class SetupDialog : public testing::Test {
     return leftOpen;
   }
 
-  // A fresh dialog as the chat window makes one, with the tab that does not apply hidden.
+  // A fresh dialog as the chat window makes one, with the tab that does not apply hidden and
+  // the focus in its first empty edit.
   static std::unique_ptr<Tsetupform> NewDialog(bool ServerTab) {
     auto dialog = std::make_unique<Tsetupform>(Application);
     (ServerTab ? dialog->client : dialog->server)->SetTabVisible(false);
+    dialog->FocusFirstEmpty();
     return dialog;
+  }
+
+  // Gives both tabs the nick and the password that their buttons require.
+  static void FillRequired(Tsetupform& Dialog, const std::string& Nick = "me",
+                           const std::string& Password = "pw") {
+    for (TEdit* e : {Dialog.nick, Dialog.snick}) e->SetText(Nick);
+    for (TEdit* e : {Dialog.passwd, Dialog.spasswd}) e->SetText(Password);
   }
 
   // Replaces an edit's text the way the user does: clear it, then type.

@@ -1,5 +1,6 @@
-// The setup dialog as the user meets it: window, tabs, fresh texts at every opening, the
-// disabled server host, password edits, the focus order and the keys that press the buttons.
+// The setup dialog as the user meets it: window, tabs, the texts remembered from the last
+// opening, the disabled server host, password edits, where the focus starts, the focus order and
+// the keys that press the buttons.
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ TEST_F(SetupDialog, HidingTheShownTabBringsTheOtherForward) {
     EXPECT_EQ(dialog->PageControl1->ActivePage(), shown);
     EXPECT_FALSE(Run(*dialog, [&](Tsetupform& d) {
       EXPECT_EQ(d.PageControl1->ActivePage(), shown);
+      FillRequired(d);
       // The hidden tab's access key presses nothing; the shown one's closes the dialog, and
       // its press comes after the other's would have.
       tk::KeyDown(&d, serverTab ? 'C' : 'L', ssAlt);
@@ -81,32 +83,93 @@ TEST_F(SetupDialog, HidingTheShownTabBringsTheOtherForward) {
       EXPECT_TRUE(tk::ProcessEventsUntil([&] { return !d.Visible(); }));
     }));
     // Only the shown tab's button wrote.
-    if (serverTab)
-      EXPECT_EQ(Now(), (Written{kBefore.host, kBefore.clientPort, 1212, "", ""}));
-    else
-      EXPECT_EQ(Now(), (Written{"localhost", 1212, kBefore.serverPort, "", ""}));
+    if (serverTab) {
+      EXPECT_EQ(Now(), (Written{kBefore.host, kBefore.clientPort, 1212, "pw", "me"}));
+    } else {
+      EXPECT_EQ(Now(), (Written{kBefore.host, kBefore.clientPort, kBefore.serverPort, "pw", "me"}));
+      EXPECT_EQ(dialog->ConnectHost, "localhost");
+      EXPECT_EQ(dialog->ConnectPort, 1212);
+    }
   }
 }
 
-TEST_F(SetupDialog, EveryOpeningStartsFromTheDesignedTexts) {
-  for (int opening = 0; opening < 3; ++opening) {
-    SCOPED_TRACE(opening);
+TEST_F(SetupDialog, TheFirstOpeningShowsTheDesignedTexts) {
+  Tsetupform dialog(Application);
+  Run(dialog, [](Tsetupform& d) {
+    for (TEdit* e : {d.host, d.shost}) EXPECT_EQ(tk::ShownText(e), "localhost");
+    for (TEdit* e : {d.port, d.sport}) EXPECT_EQ(tk::ShownText(e), "1212");
+    for (TEdit* e : {d.nick, d.snick, d.passwd, d.spasswd}) EXPECT_EQ(e->Text(), "");
+  });
+}
+
+// Nick, host and port come back as typed when a button was last pressed, taken or refused, on
+// either tab; the password never does, and closing without a press leaves nothing behind.
+TEST_F(SetupDialog, EachOpeningShowsWhatWasLastTypedButNeverThePassword) {
+  struct Step {
+    bool serverTab;
+    const char *nick, *host, *port, *password;
+    bool press;
+  } steps[] = {
+      {false, "ann", "peer.example", "4000", "pw", true},     // taken
+      {true, "ann-srv", nullptr, "4001", "spw", true},        // taken
+      {false, "bob", "nosuch.example", "99999", "pw", true},  // refused: the port
+      {true, "closed", nullptr, "5000", "pw", false},         // closed: not kept
+  };
+  const struct {
+    const char *nick, *host, *port, *sport;
+  } shown[] = {
+      {"", "localhost", "1212", "1212"},           {"ann", "peer.example", "4000", "1212"},
+      {"ann-srv", "peer.example", "4000", "4001"}, {"bob", "nosuch.example", "99999", "4001"},
+      {"bob", "nosuch.example", "99999", "4001"},
+  };
+  for (std::size_t i = 0; i <= std::size(steps); ++i) {
+    SCOPED_TRACE("opening " + std::to_string(i));
     Tsetupform dialog(Application);
-    Run(dialog, [](Tsetupform& d) {
-      for (TEdit* e : {d.host, d.shost}) EXPECT_EQ(tk::ShownText(e), "localhost");
-      for (TEdit* e : {d.port, d.sport}) EXPECT_EQ(tk::ShownText(e), "1212");
-      for (TEdit* e : {d.nick, d.snick, d.passwd, d.spasswd}) EXPECT_EQ(e->Text(), "");
-      Retype(d.host, "peer.example");
-      Retype(d.port, "4000");
-      Retype(d.passwd, "pw");
-      Retype(d.nick, "me");
-      Retype(d.sport, "4001");
-      Retype(d.spasswd, "spw");
-      Retype(d.snick, "sme");
-      if (d.PageControl1->ActivePage() == d.client) tk::Click(d.Button1);
+    Run(dialog, [&](Tsetupform& d) {
+      EXPECT_EQ(d.nick->Text(), shown[i].nick);
+      EXPECT_EQ(d.snick->Text(), shown[i].nick);
+      EXPECT_EQ(d.host->Text(), shown[i].host);
+      EXPECT_EQ(d.port->Text(), shown[i].port);
+      EXPECT_EQ(d.sport->Text(), shown[i].sport);
+      EXPECT_EQ(d.shost->Text(), "localhost");
+      for (TEdit* e : {d.passwd, d.spasswd}) EXPECT_EQ(e->Text(), "");
+      if (i == std::size(steps)) return;
+      const Step& step = steps[i];
+      d.PageControl1->SetActivePage(step.serverTab ? d.server : d.client);
+      Retype(step.serverTab ? d.snick : d.nick, step.nick);
+      if (step.host) Retype(d.host, step.host);
+      Retype(step.serverTab ? d.sport : d.port, step.port);
+      Retype(step.serverTab ? d.spasswd : d.passwd, step.password);
+      if (step.press) tk::Click(step.serverTab ? d.Button2 : d.Button1);
+      tk::TakeErrorBoxes();
     });
-    // What this opening wrote must not come back in the next one.
-    EXPECT_EQ(Now(), (Written{"peer.example", 4000, kBefore.serverPort, "pw", "me"}));
+    // The dialog's own edits hold no password once the window is done with them; the window
+    // empties them (ForgetPasswords), as every test of the window shows.
+  }
+  EXPECT_EQ(ChatForm->SetupEntries.Nick, "bob");
+}
+
+// The focus starts in the first empty edit of the shown tab, from the top: the nick the first
+// time, the password once nick, host and port are remembered, the button when all are filled.
+TEST_F(SetupDialog, TheFocusStartsInTheFirstEmptyEdit) {
+  for (bool serverTab : {false, true}) {
+    SCOPED_TRACE(serverTab ? "server tab" : "client tab");
+    Reset();
+    auto first = NewDialog(serverTab);
+    EXPECT_EQ(first->ActiveControl(), serverTab ? first->snick : first->nick);
+    Run(*first, [&](Tsetupform& d) {
+      FillRequired(d);
+      tk::Click(serverTab ? d.Button2 : d.Button1);
+    });
+    auto next = NewDialog(serverTab);
+    EXPECT_EQ(next->ActiveControl(), serverTab ? next->spasswd : next->passwd);
+    ChatForm->SetupEntries.Host = "";
+    auto hostless = NewDialog(serverTab);
+    EXPECT_EQ(hostless->ActiveControl(), serverTab ? hostless->spasswd : hostless->host)
+        << "the server tab's host is never asked for";
+    (serverTab ? next->spasswd : next->passwd)->SetText("pw");
+    next->FocusFirstEmpty();
+    EXPECT_EQ(next->ActiveControl(), serverTab ? next->Button2 : next->Button1);
   }
 }
 
@@ -135,6 +198,7 @@ TEST_F(SetupDialog, PasswordEditsShowOneStarPerCharacter) {
       auto dialog = NewDialog(serverTab);
       Run(*dialog, [&](Tsetupform& d) {
         TEdit* password = serverTab ? d.spasswd : d.passwd;
+        FillRequired(d);
         Retype(password, typed);
         EXPECT_EQ(tk::ShownText(password), shown);
         EXPECT_EQ(password->Text(), typed);
@@ -145,17 +209,23 @@ TEST_F(SetupDialog, PasswordEditsShowOneStarPerCharacter) {
   }
 }
 
-TEST_F(SetupDialog, TabKeyWalksHostPortPasswordCheckBoxesButtonNick) {
+TEST_F(SetupDialog, TheFocusOrderRunsDownTheTab) {
   for (bool serverTab : {false, true}) {
     SCOPED_TRACE(serverTab ? "server tab" : "client tab");
     auto dialog = NewDialog(serverTab);
-    Run(*dialog, [&](Tsetupform& d) {
-      // On the server tab the disabled host is skipped.
-      const std::vector<TControl*> order =
-          serverTab
-              ? std::vector<TControl*>{d.sport,     d.spasswd, d.CheckBox2,
-                                       d.CheckBox3, d.Button2, d.snick}
-              : std::vector<TControl*>{d.host, d.port, d.passwd, d.CheckBox1, d.Button1, d.nick};
+    Tsetupform& d = *dialog;
+    // On the server tab the disabled host comes in its place but takes no focus.
+    const std::vector<TControl*> order =
+        serverTab
+            ? std::vector<TControl*>{d.snick,     d.shost,     d.sport,  d.spasswd,
+                                     d.CheckBox2, d.CheckBox3, d.Button2}
+            : std::vector<TControl*>{d.nick, d.host, d.port, d.passwd, d.CheckBox1, d.Button1};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      SCOPED_TRACE(order[i]->Name());
+      EXPECT_EQ(order[i]->TabOrder(), static_cast<int>(i));
+    }
+    // Tab in the window goes the same way.
+    Run(d, [&](Tsetupform&) {
       const auto focused = [] {
         TControl* c = tk::FocusedControl();
         return c ? c->Name() : std::string("(nothing)");
@@ -163,6 +233,7 @@ TEST_F(SetupDialog, TabKeyWalksHostPortPasswordCheckBoxesButtonNick) {
       tk::SetFocus(order[0]);
       ASSERT_EQ(focused(), order[0]->Name());
       for (size_t i = 1; i < order.size(); ++i) {
+        if (!order[i]->Enabled()) continue;
         tk::KeyDown(&d, kTabKey);
         EXPECT_EQ(focused(), order[i]->Name()) << "after Tab number " << i;
       }
@@ -176,6 +247,7 @@ TEST_F(SetupDialog, AccessKeysPressTheButtons) {
     Reset();
     auto dialog = NewDialog(serverTab);
     EXPECT_FALSE(Run(*dialog, [&](Tsetupform& d) {
+      FillRequired(d);
       Retype(serverTab ? d.snick : d.nick, "keyed");
       tk::KeyDown(&d, serverTab ? 'L' : 'C', ssAlt);
       // The press arrives a moment later, as the button shows it going down and up.
@@ -198,9 +270,11 @@ TEST_F(SetupDialog, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
     tk::ProcessEvents();
     ASSERT_TRUE(d.Visible());
     EXPECT_EQ(Now(), kBefore);
+    FillRequired(d);
     tk::KeyDown(d.Button1, VK_RETURN);
   }));
-  EXPECT_EQ(Now(), (Written{"localhost", 1212, kBefore.serverPort, "", ""}));
+  EXPECT_EQ(Now(), (Written{kBefore.host, kBefore.clientPort, kBefore.serverPort, "pw", "me"}));
+  EXPECT_EQ(dialog->ModalResult(), mrOk);
 }
 
 TEST_F(SetupDialog, ShowformShowsBothTabsAndFreesItsDialog) {

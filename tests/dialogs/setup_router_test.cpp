@@ -41,6 +41,7 @@ TEST_F(SetupRouterBox, OnAtFirstAndEachNewDialogShowsTheLastListen) {
     Run(*dialog, [&](Tsetupform& d) {
       EXPECT_EQ(d.CheckBox3->Checked(), ChatOpenRouterPort);
       d.CheckBox3->SetChecked(set);
+      FillRequired(d);
       tk::Click(d.Button2);
     });
     EXPECT_EQ(ChatOpenRouterPort, set);
@@ -59,6 +60,7 @@ TEST_F(SetupRouterBox, TheAccessKeyTogglesIt) {
   Run(*dialog, [](Tsetupform& d) {
     tk::KeyDown(&d, 'R', ssAlt);
     EXPECT_TRUE(tk::ProcessEventsUntil([&] { return !d.CheckBox3->Checked(); }));
+    FillRequired(d);
     tk::Click(d.Button2);
   });
   EXPECT_FALSE(ChatOpenRouterPort);

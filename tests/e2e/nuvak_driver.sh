@@ -193,8 +193,8 @@ e2e_wait_dialog_closed() {
 }
 
 # Mode > Server, fills the Server Setup dialog and presses Listen by its access key; returns once
-# the port listens. The focus runs port, password, button, nick: after the nick the tab row of
-# the page control comes, so the port is reached with the mouse.
+# the port listens. Each edit is reached with the mouse where the focus may not stand, and Tab
+# then goes down the dialog's focus order.
 e2e_listen() {
   local name=$1 nick=$2 port=$3 password=$4 dialog
   dialog=$(e2e_choose_mode "$name" s "Server Setup") || exit 1
@@ -215,8 +215,8 @@ e2e_listen() {
     e2e_fail "$name's nuvak does not listen on port $port"
 }
 
-# Mode > Client, fills the Client Setup dialog along its focus order (host, port, password) and
-# clicks Connect!.
+# Mode > Client, fills the Client Setup dialog along its focus order (nick, host, port,
+# password) and clicks Connect!.
 e2e_connect() {
   local name=$1 nick=$2 host=$3 port=$4 password=$5 dialog
   dialog=$(e2e_choose_mode "$name" c "Client Setup") || exit 1

@@ -195,11 +195,32 @@ tui_listen() {
   tui_fill_server_setup "$@"
 }
 
-# Fills the Server Setup dialog that opens or stands open on NAME's screen.
+# The row of the screen on which NAME's cursor stands, and the first row that matches PATTERN.
+tui_cursor_row() { tui_tmux display-message -p -t "$1" '#{cursor_y}'; }
+tui_row_of() { tui_screen "$1" | grep -n -m1 -E -- "$2" | cut -d: -f1 | awk '{ print $1 - 1 }'; }
+
+# Tabs NAME's setup dialog round to its nick edit, the first of its focus order: a dialog opens
+# with the focus in its first empty edit, which depends on what was typed the time before.
+tui_focus_nick() {
+  local name=$1 i nick host cursor
+  for ((i = 0; i < 10; i++)); do
+    nick=$(tui_row_of "$name" 'Nick:') host=$(tui_row_of "$name" 'Host/IP:')
+    cursor=$(tui_cursor_row "$name")
+    if [[ -n $nick && -n $host ]] && ((cursor > nick && cursor < host)); then return 0; fi
+    tui_keys "$name" Tab
+    sleep 0.1
+  done
+  tui_fail "the focus does not reach the nick of $name's dialog"
+}
+
+# Fills the Server Setup dialog that opens or stands open on NAME's screen, down its focus
+# order: nick, port (the host is shown disabled), password, the check boxes.
 tui_fill_server_setup() {
   local name=$1 nick=$2 port=$3 password=$4
   tui_expect "$name" 'Server Setup'
-  # The host is shown disabled: the focus starts on the port.
+  tui_focus_nick "$name"
+  tui_fill "$name" "$nick"
+  tui_keys "$name" Tab
   tui_fill "$name" "$port"
   tui_keys "$name" Tab
   tui_fill "$name" "$password"
@@ -209,29 +230,28 @@ tui_fill_server_setup() {
     tui_keys "$name" Space
     tui_expect "$name" '\[ \] Open the port on'
   fi
-  tui_keys "$name" Tab Tab # the button, the nick
-  tui_fill "$name" "$nick"
   tui_keys "$name" M-l
   tui_expect_gone "$name" 'Server Setup'
   e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
     tui_fail "$name's nuvak does not listen on port $port"
 }
 
-# Mode > Client, then the Client Setup dialog along its tab order (host, port, password, check
-# box, button, nick), and Connect! by its access key.
+# Mode > Client, then the Client Setup dialog down its focus order (nick, host, port, password),
+# and Connect! by its access key.
 tui_connect() {
   local name=$1 nick=$2 host=$3 port=$4 password=$5
   tui_keys "$name" M-m
   tui_expect "$name" 'Client'
   tui_keys "$name" c
   tui_expect "$name" 'Client Setup'
+  tui_focus_nick "$name"
+  tui_fill "$name" "$nick"
+  tui_keys "$name" Tab
   tui_fill "$name" "$host"
   tui_keys "$name" Tab
   tui_fill "$name" "$port"
   tui_keys "$name" Tab
   tui_fill "$name" "$password"
-  tui_keys "$name" Tab Tab Tab
-  tui_fill "$name" "$nick"
   tui_keys "$name" M-c
   tui_expect_gone "$name" 'Client Setup'
 }
@@ -278,7 +298,7 @@ tui_hold_conversation() {
   done
   tui_log "Ann listens on port $port"
   tui_listen ann "${E2E_NICK[ann]}" "$port" "$password"
-  tui_expect ann 'Listening\.\.\.'
+  tui_expect ann "Listening on port $port\\.\\.\\."
   tui_log "Bob connects"
   tui_connect bob "${E2E_NICK[bob]}" 127.0.0.1 "$port" "$password"
   local code_ann code_bob

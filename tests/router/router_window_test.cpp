@@ -60,13 +60,15 @@ class RouterWindow : public ChatWindowTest {
     return false;
   }
 
-  // The router's note, once it has come; empty when none came within the user's wait.
-  std::string RouterNote() {
+  // The router's note, once it has come; empty when none came within the user's wait. Only the
+  // lines from the From-th on count: the transcript keeps the notes of earlier listeners.
+  std::string RouterNote(std::size_t From = 0) {
     std::string note;
     Until(
         [&] {
-          for (const std::string& line : Transcript())
-            if (IsRouterNote(line)) note = line;
+          const Lines lines = Transcript();
+          for (std::size_t i = From; i < lines.size(); ++i)
+            if (IsRouterNote(lines[i])) note = lines[i];
           return !note.empty();
         },
         TRouterPort::AnswerWithinMs + 1000);
@@ -151,9 +153,10 @@ TEST_F(RouterWindow, ForwardsThePortToANewAndAnOldPeerFromOutside) {
     return !fresh.Lines.empty() && fresh.Lines.back() == "< ann >: hello, bob";
   }));
   Expect(ListenWith(true));
+  const std::size_t before = Transcript().size();
   fresh.Leave();
   ASSERT_TRUE(Until([&] { return dialogCaptions.size() == 2; }));
-  ASSERT_EQ(RouterNote(), OpenedNote(port)) << "asked again as the window listens again";
+  ASSERT_EQ(RouterNote(before), OpenedNote(port)) << "asked again as the window listens again";
 
   WirePeer old(kPassword, "carol");
   ASSERT_TRUE(ConnectFromOutside(old, port));
@@ -218,10 +221,30 @@ TEST_F(RouterWindow, AListenerThatFailedAsksNothing) {
   Expect(ListenWith(true));
   tk::ChooseMenuItem(form->Server1);
   EXPECT_FALSE(form->ServerSocket->Active());
-  EXPECT_EQ(ErrorBoxes().size(), 1u);
+  EXPECT_EQ(Transcript().front(),
+            "*** Could not listen on port " + std::to_string(port) + ": another program holds it.");
   EXPECT_EQ(RouterNote(), "");
   EXPECT_TRUE(Forwardings().empty());
   close(holder);
+}
+
+// The dialog filled in with the box on, then closed from its title bar: nothing listens and
+// the router hears nothing.
+TEST_F(RouterWindow, ClosingServerSetupAsksTheRouterNothing) {
+  Expect([this](TForm* Dialog) {
+    auto* setup = dynamic_cast<Tsetupform*>(Dialog);
+    ASSERT_NE(setup, nullptr);
+    setup->sport->SetText(std::to_string(port));
+    setup->spasswd->SetText(kPassword);
+    setup->snick->SetText("ann");
+    setup->CheckBox3->SetChecked(true);
+    tk::CloseFromTitleBar(Dialog);
+  });
+  tk::ChooseMenuItem(form->Server1);
+  EXPECT_FALSE(form->ServerSocket->Active());
+  EXPECT_FALSE(chatpeer::Reachable(static_cast<uint16_t>(port)));
+  EXPECT_EQ(RouterNote(), "");
+  EXPECT_TRUE(Forwardings().empty());
 }
 
 TEST_F(RouterWindow, NoRouterSaysWhereToForward) {

@@ -113,7 +113,7 @@ TEST_F(ClientSocketTest, UnresolvableNameIsAConnectErrorAndNeverATryAtAnyAddress
   client->SetActive(true);
   ASSERT_TRUE(SpinUntil([&] { return !log.empty(); }));
   Settle();
-  EXPECT_EQ(log, std::vector<std::string>{"error connect " + std::to_string(EHOSTUNREACH)});
+  EXPECT_EQ(log, std::vector<std::string>{"error connect " + std::to_string(SocketHostNotFound)});
   EXPECT_FALSE(everywhere.hasPendingConnections());
   EXPECT_FALSE(client->Active());
 }
@@ -197,25 +197,27 @@ INSTANTIATE_TEST_SUITE_P(Codes, ClientAbortTest,
 class ClientSendFailureTest : public ClientSocketTest,
                               public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ClientSendFailureTest, FailedSendIsReportedClosedAndRaisedWhenTheCodeIsLeft) {
+// The failure comes from the event loop once the caller has returned, as every other event:
+// nothing runs inside the send.
+TEST_P(ClientSendFailureTest, FailedSendIsReportedAndClosedLaterWithABoxWhenTheCodeIsLeft) {
   clearCode = GetParam();
   auto peer = Establish();
   AbortWithReset(*peer);
   ASSERT_TRUE(WaitReadable(*client->Socket()));
-  bool raised = false;
-  try {
-    EXPECT_EQ(client->Socket()->SendText("into the void"), 0);
-  } catch (const ESocketError& e) {
-    raised = true;
-    EXPECT_NE(e.Message().find("in send"), std::string::npos) << e.Message();
-  }
-  EXPECT_EQ(raised, !clearCode);
-  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(client->Socket()->SendText("into the void"), 0);
+  EXPECT_TRUE(log.empty()) << log[0];
+  ASSERT_TRUE(SpinUntil([&] { return log.size() >= 2; }));
+  Settle();
   EXPECT_EQ(log[0].rfind("error send ", 0), 0u) << log[0];
   EXPECT_EQ(log[1], "disconnect");
+  if (clearCode) {
+    EXPECT_EQ(log.size(), 2u);
+  } else {
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].rfind("box: Socket error: ", 0), 0u) << log[2];
+    EXPECT_NE(log[2].find("in send"), std::string::npos) << log[2];
+  }
   EXPECT_FALSE(client->Active());
-  Settle();
-  EXPECT_EQ(log.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ClientSendFailureTest, ::testing::Bool());

@@ -260,7 +260,8 @@ TEST_P(ServerClientErrorTest, OnClientErrorComesFirstAndItsCodeDecidesTheBox) {
 INSTANTIATE_TEST_SUITE_P(Codes, ServerClientErrorTest,
                          ::testing::Values(ClientErrorCase{true, 0}, ClientErrorCase{false, 1}));
 
-TEST_F(ServerSocketTest, FailedSendClosesTheConnectionBeforeTheHandlerEndsWithTheError) {
+// The handler that sends runs to its end; the close and the error box come from the event loop.
+TEST_F(ServerSocketTest, FailedSendClosesTheConnectionOnceTheHandlerHasEnded) {
   server->SetActive(true);
   auto peer = Connect();
   TCustomWinSocket* connection = Connection(0);
@@ -272,14 +273,16 @@ TEST_F(ServerSocketTest, FailedSendClosesTheConnectionBeforeTheHandlerEndsWithTh
     server->Socket()->Connections(0)->SendText("into the void");
     log.push_back("sent");
   });
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0], "sending");
-  EXPECT_EQ(log[1], "disconnect 0");
-  EXPECT_EQ(log[2].rfind("box: Socket error: ", 0), 0u) << log[2];
-  EXPECT_NE(log[2].find("in send"), std::string::npos) << log[2];
-  EXPECT_TRUE(witnesses[0].Freed());
+  EXPECT_FALSE(witnesses[0].Freed());
+  ASSERT_TRUE(SpinUntil([&] { return log.size() >= 4; }));
   Settle();
-  EXPECT_EQ(log.size(), 3u);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "sending");
+  EXPECT_EQ(log[1], "sent");
+  EXPECT_EQ(log[2], "disconnect 0");
+  EXPECT_EQ(log[3].rfind("box: Socket error: ", 0), 0u) << log[3];
+  EXPECT_NE(log[3].find("in send"), std::string::npos) << log[3];
+  EXPECT_TRUE(witnesses[0].Freed());
 }
 
 TEST_F(ServerSocketTest, SendTextQueuesWhatTheSocketCannotTakeAndSetsNoDelay) {

@@ -19,7 +19,7 @@ void TForm::Impl::Closed() {
   visible = false;
   if (peer) form().Hide();
   if (modalLoop) {
-    modalResult = mrCancel;
+    if (modalResult == mrNone) modalResult = mrCancel;
     modalLoop->Quit();
   } else if (Application->MainForm() == self && tk::Private(Application).mainLoop) {
     tk::Private(Application).mainLoop->Quit();
@@ -157,11 +157,29 @@ TModalResult TForm::ShowModal() {
   f.form().Hide();
   f.form().SetModal(false);
   f.visible = false;
-  return mrCancel;
+  return f.modalResult;
 }
 
 void TForm::Close() {
   tk::Private(this).Closed();
+}
+
+TModalResult TForm::ModalResult() const {
+  return tk::Private(this).modalResult;
+}
+
+void TForm::SetModalResult(TModalResult Value) {
+  tk::Private(this).modalResult = Value;
+}
+
+TControl* TForm::ActiveControl() const {
+  return tk::Private(this).activeControl;
+}
+
+void TForm::SetActiveControl(TControl* Value) {
+  Impl& f = tk::Private(this);
+  f.activeControl = Value;
+  f.form().SetActiveControl(Value ? tk::Private(Value).peer.get() : nullptr);
 }
 
 void TForm::DoCreate() {

@@ -22,6 +22,7 @@ struct TForm::Impl : TControl::Impl {
   TMainMenu* menu = nullptr;
   tk::ws::Loop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
+  TControl* activeControl = nullptr;
   bool active = false;
   int alerts = 0;  // how often Alert asked for attention
 };

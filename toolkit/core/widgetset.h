@@ -186,6 +186,10 @@ class FormPeer : public WinControlPeer {
   virtual void SetModal(bool Value) = 0;
   // Where the window is now, for a form that shows (the platform may have moved it).
   virtual TRect ScreenBounds() const = 0;
+  // The control that takes the focus when the form shows (nullptr: the face's own choice), and
+  // at once while it shows. The core keeps the value (TForm::ActiveControl) for a face that
+  // reads it when it shows the form.
+  virtual void SetActiveControl(ControlPeer* /*Control*/) {}
   // Draws the user's eye to the form until it is active again (the core calls it only while the
   // form is not active).
   virtual void Alert() = 0;

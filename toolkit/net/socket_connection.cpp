@@ -42,7 +42,7 @@ int ErrorCodeOf(QAbstractSocket::SocketError Error) {
     case QAbstractSocket::RemoteHostClosedError:
       return ECONNRESET;
     case QAbstractSocket::HostNotFoundError:
-      return EHOSTUNREACH;
+      return SocketHostNotFound;
     case QAbstractSocket::SocketAccessError:
       return EACCES;
     case QAbstractSocket::SocketResourceError:
@@ -65,16 +65,19 @@ int ErrorCodeOf(QAbstractSocket::SocketError Error) {
 }
 
 std::string SocketErrorText(int ErrorCode, const char* Api) {
-  return "Socket error: " + std::generic_category().message(ErrorCode) + " (" +
-         std::to_string(ErrorCode) + ") in " + Api;
+  const std::string reason = ErrorCode == SocketHostNotFound
+                                 ? std::string("Host name not known")
+                                 : std::generic_category().message(ErrorCode);
+  return "Socket error: " + reason + " (" + std::to_string(ErrorCode) + ") in " + Api;
 }
 
 void ThrowSocketError(int ErrorCode, const char* Api) {
-  throw ESocketError(SocketErrorText(ErrorCode, Api));
+  throw ESocketError(SocketErrorText(ErrorCode, Api), ErrorCode);
 }
 
 void ShowSocketError(int ErrorCode, const char* Api) {
-  tk::ShowException(std::make_exception_ptr(ESocketError(SocketErrorText(ErrorCode, Api))));
+  tk::ShowException(
+      std::make_exception_ptr(ESocketError(SocketErrorText(ErrorCode, Api), ErrorCode)));
 }
 
 InSlot::InSlot() {
@@ -207,6 +210,7 @@ void TCustomWinSocket::Impl::Lost(QAbstractSocket::SocketError Error) {
     events.Readable();
     if (socket != s) return;
   }
+  if (sendFailure != 0) return SendFailed();
   if (Error == QAbstractSocket::RemoteHostClosedError) {
     // Qt closed its descriptor; ours still shows whether a FIN or a reset ended the connection.
     if (TcpState(descriptor) != TCP_CLOSE) {
@@ -230,12 +234,31 @@ int TCustomWinSocket::Impl::SendText(const std::string& Text) {
     socket->flush();
     if (socket->state() == QAbstractSocket::ConnectedState) return static_cast<int>(written);
   }
-  // The send failed, and Qt has closed the socket: report, close, then raise.
-  SocketHold hold(self);
-  int code = ErrorCodeOf(socket->error());
-  int left = events.Failed ? events.Failed(TErrorEvent::eeSend, code) : code;
-  if (left != 0) ThrowSocketError(left, "send");
+  // The send failed, and Qt has closed the socket. The failure is reported from the event loop,
+  // as every other event of the connection, so that the handler that sent runs to its end
+  // before any other handler runs: the error event, the close with its disconnect event, and the
+  // error box unless the handler cleared the code. Qt's own report of it comes first, and is
+  // taken as this one.
+  if (sendFailure == 0) {
+    sendFailure = ErrorCodeOf(socket->error());
+    const auto life = lifetime.Observe();
+    QTcpSocket* s = socket;
+    QMetaObject::invokeMethod(
+        s,
+        [this, life, s] {
+          InSlot in;
+          if (!life.Ended() && socket == s) SendFailed();
+        },
+        Qt::QueuedConnection);
+  }
   return 0;
+}
+
+void TCustomWinSocket::Impl::SendFailed() {
+  SocketHold hold(self);
+  const int code = sendFailure;
+  int left = events.Failed ? events.Failed(TErrorEvent::eeSend, code) : code;
+  if (left != 0) ShowSocketError(left, "send");
 }
 
 std::string TCustomWinSocket::Impl::ReceiveText() {

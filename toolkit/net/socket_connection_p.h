@@ -86,6 +86,8 @@ struct TCustomWinSocket::Impl {
   // Qt has closed the socket, or is about to: the peer closed, aborted, or a step failed.
   void Lost(QAbstractSocket::SocketError Error);
   int SendText(const std::string& Text);
+  // Reports the send that failed (sendFailure), as the event loop delivers it.
+  void SendFailed();
   std::string ReceiveText();
 
   TCustomWinSocket* self = nullptr;
@@ -94,5 +96,6 @@ struct TCustomWinSocket::Impl {
   int descriptor = -1;  // our duplicate of the socket's descriptor
   int holds = 0;
   bool doomed = false;
+  int sendFailure = 0;  // the code of a send that failed, until it is reported
   tk::Lifetime lifetime;
 };

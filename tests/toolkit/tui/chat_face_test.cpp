@@ -295,12 +295,17 @@ TEST_F(ChatFace, ServerSetupShowsOnlyItsTabStarsForThePasswordAndADisabledHost) 
   EXPECT_EQ(FindRow("client"), -1);
   EXPECT_NE(FindRow("[ ] Secure peers only"), -1);
   EXPECT_NE(FindRow("[ Listen ]"), -1);
-  // The host is shown, dim, and takes no focus: the port has it, its text selected.
+  // The host is shown, dim, and takes no focus: the nick has it, the first of the dialog's
+  // focus order, and Tab goes on to the port, its text selected.
   const int host = FindRow("localhost");
   ASSERT_GT(host, 0);
   EXPECT_TRUE(AttrAt(FindColumn(host, "localhost"), host) & A_DIM);
-  const int port = FindRow("1212");
-  EXPECT_EQ(CursorY(), port);
+  EXPECT_GT(CursorY(), FindRow("Nick:"));
+  EXPECT_LT(CursorY(), host);
+  Type("Ann");
+  EXPECT_EQ(setup->snick->Text(), "Ann");
+  Type("\t");
+  EXPECT_EQ(CursorY(), FindRow("1212"));
   Type("99");
   EXPECT_EQ(setup->sport->Text(), "99");
   Type("\tsecret");
@@ -326,8 +331,9 @@ TEST_F(ChatFace, ThePasswordsCursorStandsAfterItsStars) {
   setup->Show();
   Settle();
   // Three wide characters, and one narrow with a combining mark: four stars, the cursor after.
+  // The focus opens on the nick; two tabs reach the password past the port.
   Type(
-      "\t\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97"
+      "\t\t\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97"
       "e\xcc\x81");
   const int row = FindRow("****");
   ASSERT_GT(row, 0) << Screenshot();
@@ -340,7 +346,7 @@ TEST_F(ChatFace, ThePasswordsCursorStandsAfterItsStars) {
   Settle();
 }
 
-TEST_F(ChatFace, ClientSetupOpensOnTheHostAndEnterPressesConnect) {
+TEST_F(ChatFace, ClientSetupOpensOnTheNickAndEnterPressesConnect) {
   auto* setup = new Tsetupform(Application);
   setup->server->SetTabVisible(false);
   setup->SetCaption("Client Setup");
@@ -348,15 +354,63 @@ TEST_F(ChatFace, ClientSetupOpensOnTheHostAndEnterPressesConnect) {
   Settle();
   EXPECT_NE(FindRow(" Client Setup "), -1);
   EXPECT_EQ(FindRow("server"), -1);
+  EXPECT_GT(CursorY(), FindRow("Nick:"));
+  EXPECT_LT(CursorY(), FindRow("Host/IP:"));
+  Type("me\t");
   EXPECT_EQ(CursorY(), FindRow("localhost"));
   // Typing replaces the selected host.
   Type("peer.example");
   EXPECT_EQ(setup->host->Text(), "peer.example");
-  // Tab along port, password, check box to the button; Enter presses it, which closes.
-  Type("\t\t\t\t");
+  // Tab along port and password, which is required, then the check box to the button; Enter
+  // presses it, which closes.
+  Type("\t\tpw\t\t");
   Type("\r");
-  EXPECT_EQ(ChatForm->ClientSocket->Host(), "peer.example");
+  EXPECT_EQ(setup->ConnectHost, "peer.example");
+  EXPECT_EQ(setup->nick->Text(), "me");
   EXPECT_EQ(FindRow("Client Setup"), -1);
+  delete setup;
+}
+
+// Listen checks what it is given: the error box names the field, never shows the password, and
+// the dialog stays; an entry that is right closes it.
+TEST_F(ChatFace, ListenNamesTheFieldThatIsWrong) {
+  auto* setup = new Tsetupform(Application);
+  setup->client->SetTabVisible(false);
+  setup->SetCaption("Server Setup");
+  setup->Show();
+  Settle();
+  const struct {
+    const char *nick, *port, *password, *refusal;
+  } cases[] = {
+      {"", "1212", "pw", "Nick: give the name"},
+      {"Ann", "70000", "pw", "Port: give a number from 1 to 65535."},
+      {"Ann", "open sesame", "open sesame", "Port: give a number from 1 to 65535."},
+      {"Ann", "1212", "", "Password: give the"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    setup->snick->SetText(c.nick);
+    setup->sport->SetText(c.port);
+    setup->spasswd->SetText(c.password);
+    Settle();
+    bool shown = false, secret = false;
+    WhileModal([] { Type("\033l"); },
+               [&] {
+                 shown = FindRow(c.refusal) > 0;
+                 secret = *c.password && FindRow(c.password) > 0;
+                 Type("\r");
+               });
+    EXPECT_TRUE(shown) << Screenshot();
+    EXPECT_FALSE(secret) << "the password is on the screen";
+    EXPECT_NE(FindRow(" Server Setup "), -1) << "the dialog stays";
+  }
+  setup->snick->SetText("Ann");
+  setup->sport->SetText("1213");
+  setup->spasswd->SetText("pw");
+  Type("\033l");
+  Settle();
+  EXPECT_EQ(FindRow(" Server Setup "), -1);
+  EXPECT_EQ(ChatForm->ServerSocket->Port(), 1213);
   delete setup;
 }
 
