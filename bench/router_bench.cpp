@@ -38,6 +38,10 @@ bool IsRouterNote(const std::string& Line) {
 struct Round {
   bool noted = false;
   double ms = 0, stallMs = 0, workMs = 0, sleeperMs = 0;
+  // Of the longest gap: the loop's work in it, and its time ready to run while others had the
+  // cores; the rest it spent waiting in the kernel.
+  double gapWorkMs = 0, gapQueuedMs = 0;
+  double BlockedMs() const { return stallMs - gapWorkMs - gapQueuedMs; }
   std::string note;
 };
 
@@ -119,6 +123,8 @@ Round Listen(TSleeper& Sleeper, bool Ask, double WatchMs) {
   round.ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
   round.stallMs = watch.LongestMs();
   round.workMs = watch.LongestWorkMs();
+  round.gapWorkMs = watch.LongestGapWorkMs();
+  round.gapQueuedMs = watch.LongestGapQueuedMs();
   round.sleeperMs = Sleeper.LongestMs();
   // Listening ends; the forwarding goes before the next round asks again.
   tk::ChooseMenuItem(ChatForm->Disconnect2);
@@ -149,10 +155,11 @@ int main(int argc, char** argv) {
     }
     const Round off = Listen(sleeper, false, asked.ms);
     std::printf(
-        "round %d: box on: stall %.1f ms, the loop's own work %.1f ms, the independent process "
-        "%.1f ms; box off: %.1f ms, %.1f ms, %.1f ms\n",
-        i + 1, asked.stallMs, asked.workMs, asked.sleeperMs, off.stallMs, off.workMs,
-        off.sleeperMs);
+        "round %d: box on: stall %.1f ms (work %.1f, waiting for a core %.1f, in the kernel %.1f), "
+        "the loop's longest work %.1f ms, the independent process %.1f ms; box off: stall %.1f ms "
+        "(work %.1f, waiting for a core %.1f), the independent process %.1f ms\n",
+        i + 1, asked.stallMs, asked.gapWorkMs, asked.gapQueuedMs, asked.BlockedMs(), asked.workMs,
+        asked.sleeperMs, off.stallMs, off.gapWorkMs, off.gapQueuedMs, off.sleeperMs);
     note = asked.note;
     ms.push_back(asked.ms);
     if (asked.stallMs > worst.stallMs) worst = asked;
@@ -160,21 +167,22 @@ int main(int argc, char** argv) {
   }
   std::sort(ms.begin(), ms.end());
   std::printf("note: %s\n", note.c_str());
-  // A stall is the window's only for what it lasts beyond the one that the independent process
-  // saw in the same round, or for the loop's own work.
+  // A stall is the window's own for its work and for what it waited in the kernel; the time that
+  // it stood ready to run while other threads had the cores is the machine's. An independent
+  // process that sees gaps as long in the same round says the same from outside.
   constexpr double kFrameMs = 16;
   const bool met = worst.stallMs <= kFrameMs;
-  const bool machines =
-      !met && worst.stallMs - worst.sleeperMs <= kFrameMs && worst.workMs <= kFrameMs;
+  const bool machines = !met && worst.gapWorkMs + worst.BlockedMs() <= kFrameMs;
   std::printf(
       "router, %s: Listen to the note %.1f ms (median of %d, slowest %.1f ms); longest stall of "
-      "the event loop %.1f ms (at most 16 ms), %s; in that round the loop's own work %.1f ms and "
-      "an independent process sleeping 1 ms in a loop %.1f ms; %.1f ms with the box off\n",
+      "the event loop %.1f ms (at most 16 ms), %s: in it the loop worked %.1f ms, waited %.1f ms "
+      "in the kernel and %.1f ms for a core; an independent process sleeping 1 ms in a loop saw "
+      "%.1f ms in that round; %.1f ms with the box off\n",
       how.c_str(), ms[ms.size() / 2], kRounds, ms.back(), worst.stallMs,
       met        ? "goal met"
-      : machines ? "the machine's stall, not the window's (the independent process saw it too)"
+      : machines ? "the machine's stall, not the window's"
                  : "goal NOT met",
-      worst.workMs, worst.sleeperMs, yardstick);
+      worst.gapWorkMs, worst.BlockedMs(), worst.gapQueuedMs, worst.sleeperMs, yardstick);
   delete ChatForm;
   ChatForm = nullptr;
   ClearChatSecrets();

@@ -56,8 +56,10 @@ TLoaded Open() {
   const std::vector<std::string> paths = ModulePaths();
   for (const std::string& path : paths) {
     if (access(path.c_str(), F_OK) != 0) continue;
-    // Opened for the program's lifetime: Qt is never unloaded.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Opened for the program's lifetime: Qt is never unloaded. Lazily, so that the libraries it
+    // brings bind only what they call, as they do in a program linked to them; the module itself
+    // binds all it needs as it loads (it is linked so).
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) return {nullptr, std::string("its module did not load: ") + dlerror()};
     const auto* module = static_cast<const TModule*>(dlsym(handle, kModuleSymbol));
     if (!module) return {nullptr, "its module " + path + " is not the desktop face"};
