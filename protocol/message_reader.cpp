@@ -207,6 +207,7 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     }
   }
   WipeRun();
+  FAlike = cursor.Alike;
 
   if (!ours) {
     // Not cut by us (another password, or not one of our peers): open all of it at once.
@@ -373,16 +374,23 @@ bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t
 }
 
 bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
-  const std::size_t known = FPlain.size() / BlockSize;
   const std::size_t whole = WholeBlocks(At);
-  if (whole <= known) return false;
-  const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1);
-  if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
-  std::size_t k = 0;
-  while (k < whole - known && !PadLength(plain + k * BlockSize)) ++k;
-  // The blocks before its end are opened once: keep them for the cutting that follows.
-  AppendSecret(FPlain, plain, k * BlockSize);
-  return k < whole - known;
+  // Run by run, each up to where it may end (as the last read's messages began), so that a
+  // message that ends long before At costs few blocks past its end. The blocks before its end are
+  // opened once: they are kept for the cutting that follows.
+  TCursor waiting;
+  waiting.Alike = FAlike;
+  for (std::size_t known = FPlain.size() / BlockSize; known < whole;
+       known = FPlain.size() / BlockSize) {
+    const std::size_t last = ChooseRun(waiting, known, whole);
+    const uint8_t* plain = OpenRun(Blow, 0, known, last);
+    if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
+    std::size_t k = 0;
+    while (k <= last - known && !PadLength(plain + k * BlockSize)) ++k;
+    AppendSecret(FPlain, plain, k * BlockSize);
+    if (k <= last - known) return true;
+  }
+  return false;
 }
 
 void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,
