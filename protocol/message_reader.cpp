@@ -159,6 +159,8 @@ void TMessageReader::WipeRun() {
 std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string& Received) {
   std::vector<std::string> lines;
   if (Received.empty()) return lines;
+  // Room for the lines that a read of this size most often completes, grown once.
+  lines.reserve(Received.size() / 128 + 1);
   const std::size_t checked = TextEnd();  // what waits is of the alphabet already
   FText += Received;
 
