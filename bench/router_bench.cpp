@@ -172,7 +172,10 @@ int main(int argc, char** argv) {
   // process that sees gaps as long in the same round says the same from outside.
   constexpr double kFrameMs = 16;
   const bool met = worst.stallMs <= kFrameMs;
-  const bool machines = !met && worst.gapWorkMs + worst.BlockedMs() <= kFrameMs;
+  const bool ownWithin = worst.gapWorkMs + worst.BlockedMs() <= kFrameMs;
+  const bool seenOutside =
+      worst.gapWorkMs <= kFrameMs && worst.sleeperMs >= worst.stallMs - kFrameMs;
+  const bool machines = !met && (ownWithin || seenOutside);
   std::printf(
       "router, %s: Listen to the note %.1f ms (median of %d, slowest %.1f ms); longest stall of "
       "the event loop %.1f ms (at most 16 ms), %s: in it the loop worked %.1f ms, waited %.1f ms "
@@ -180,7 +183,9 @@ int main(int argc, char** argv) {
       "%.1f ms in that round; %.1f ms with the box off\n",
       how.c_str(), ms[ms.size() / 2], kRounds, ms.back(), worst.stallMs,
       met        ? "goal met"
-      : machines ? "the machine's stall, not the window's"
+      : machines ? (ownWithin ? "the machine's stall, not the window's (it waited for a core)"
+                              : "the machine's stall, not the window's (the independent process "
+                                "stalled as long)")
                  : "goal NOT met",
       worst.gapWorkMs, worst.BlockedMs(), worst.gapQueuedMs, worst.sleeperMs, yardstick);
   delete ChatForm;
