@@ -184,25 +184,21 @@ int main(int argc, char** argv) {
   if (!bench::RunInterleaved(argc, argv, reporter)) return 1;
   const struct {
     const char *Reader, *Baseline, *What;
-    bool Goal;
   } cases[] = {
-      {"Reader/PerMessage", "DecryptEach/Usual", "one read per message", true},
-      {"Reader/Segments", "DecryptEach/Usual", "reads of 1 to 1460 characters", true},
-      {"Reader/Flood", "DecryptEach/Usual", "reads of 64 KiB", true},
+      {"Reader/PerMessage", "DecryptEach/Usual", "one read per message"},
+      {"Reader/Segments", "DecryptEach/Usual", "reads of 1 to 1460 characters"},
+      {"Reader/Flood", "DecryptEach/Usual", "reads of 64 KiB"},
       {"Reader/SegmentsOneLetterNick", "DecryptEach/OneLetterNick",
-       "reads of 1 to 1460 characters, a peer with a one-letter nick", false},
+       "reads of 1 to 1460 characters, a peer with a one-letter nick"},
   };
+  constexpr double Goal = 0.85;
   std::printf("stream: %d messages, %zu characters\n", MessageCount, Stream(Usual).Wire.size());
   for (const auto& c : cases) {
     const double reader = reporter.Of(c.Reader), baseline = reporter.Of(c.Baseline);
     if (reader <= 0 || baseline <= 0) continue;
     const double ratio = baseline / reader;
-    if (c.Goal)
-      std::printf("ratio reader/DecryptString throughput, %s (at least 0.80): %.3f, %s\n", c.What,
-                  ratio, bench::Verdict(ratio >= 0.8));
-    else
-      std::printf("ratio reader/DecryptString throughput, %s (for information): %.3f\n", c.What,
-                  ratio);
+    std::printf("ratio reader/DecryptString throughput, %s (at least %.2f): %.3f, %s\n", c.What,
+                Goal, ratio, bench::Verdict(ratio >= Goal));
   }
   return 0;
 }

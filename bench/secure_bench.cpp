@@ -1,6 +1,7 @@
 // The secure channel against the same libsodium calls made bare: (a) the whole handshake, both
-// sides, from the password to both streams ready; (b) frames of 40-byte lines, sealed by one
-// session and opened by the other, against secretstream push and pull into buffers of their own.
+// sides, from the password to both streams ready; (b) frames of 40-byte and of 1 KiB lines, sealed
+// by one session and opened by the other as the connection's channel does (each into a buffer kept
+// from frame to frame), against secretstream push and pull into buffers of their own.
 // After the runs, one line per pair gives the ratio and its goal.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -21,6 +22,16 @@ using namespace proto;
 
 const std::string Password = "harbor lights";
 const std::string Line = "< nick >: a line of chat, forty bytes..";  // 40 bytes
+
+// The line of a frame case: the 40-byte one, or a pasted paragraph of 1 KiB.
+std::string LineOf(std::size_t Size) {
+  if (Size == Line.size()) return Line;
+  std::string line = "< nick >: ";
+  while (line.size() < Size) line += "the paragraph goes on, word after word. ";
+  line.resize(Size);
+  return line;
+}
+constexpr std::size_t LongLine = 1024;
 
 void HandshakeNuvak(benchmark::State& State) {
   for (auto _ : State) {
@@ -149,39 +160,45 @@ void HandshakeBare(benchmark::State& State) {
 }
 
 void FramesNuvak(benchmark::State& State) {
+  const std::string line = LineOf(static_cast<std::size_t>(State.range(0)));
   TSecureSession a(TSecureRole::Initiator, Password), b(TSecureRole::Responder, Password);
   b.Receive(a.Receive(b.Receive(a.Hello()).Send).Send);
+  std::string frame;
+  TSecureSession::TOutput out;
   for (auto _ : State) {
-    const std::string frame = a.Seal(Line);
-    const auto out = b.Receive(frame);
+    frame.clear();
+    a.SealInto(line, frame);
+    b.ReceiveInto(frame, out);
     benchmark::DoNotOptimize(out.Lines.data());
   }
-  if (b.State() != TSecureSession::TState::Open) State.SkipWithError("a frame failed");
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Line.size()));
+  if (b.State() != TSecureSession::TState::Open || out.Lines.size() != 1 || out.Lines[0] != line)
+    State.SkipWithError("a frame failed");
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * line.size()));
 }
 
 void FramesBare(benchmark::State& State) {
+  const std::string text = LineOf(static_cast<std::size_t>(State.range(0)));
   u8 key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
   u8 header[crypto_secretstream_xchacha20poly1305_HEADERBYTES];
   crypto_secretstream_xchacha20poly1305_keygen(key);
   crypto_secretstream_xchacha20poly1305_state push, pull;
   crypto_secretstream_xchacha20poly1305_init_push(&push, header, key);
   crypto_secretstream_xchacha20poly1305_init_pull(&pull, header, key);
-  u8 sealed[64 + crypto_secretstream_xchacha20poly1305_ABYTES], plain[64];
-  const auto* line = reinterpret_cast<const u8*>(Line.data());
+  u8 sealed[LongLine + crypto_secretstream_xchacha20poly1305_ABYTES], plain[LongLine];
+  const auto* line = reinterpret_cast<const u8*>(text.data());
   bool failed = false;
   for (auto _ : State) {
-    crypto_secretstream_xchacha20poly1305_push(&push, sealed, nullptr, line, Line.size(), nullptr,
+    crypto_secretstream_xchacha20poly1305_push(&push, sealed, nullptr, line, text.size(), nullptr,
                                                0,
                                                crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
     u8 tag;
     failed |= crypto_secretstream_xchacha20poly1305_pull(
                   &pull, plain, nullptr, &tag, sealed,
-                  Line.size() + crypto_secretstream_xchacha20poly1305_ABYTES, nullptr, 0) != 0;
+                  text.size() + crypto_secretstream_xchacha20poly1305_ABYTES, nullptr, 0) != 0;
     benchmark::DoNotOptimize(plain);
   }
   if (failed) State.SkipWithError("a frame failed");
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Line.size()));
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * text.size()));
 }
 
 // Many short repetitions, interleaved (bench/ratio_main.h), so that a neighbour's load hits both
@@ -197,8 +214,18 @@ BENCHMARK(HandshakeBare)
     ->MinTime(0.05)
     ->Repetitions(Repetitions)
     ->ReportAggregatesOnly(true);
-BENCHMARK(FramesNuvak)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-BENCHMARK(FramesBare)->MinTime(0.05)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(FramesNuvak)
+    ->Arg(40)
+    ->Arg(LongLine)
+    ->MinTime(0.05)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FramesBare)
+    ->Arg(40)
+    ->Arg(LongLine)
+    ->MinTime(0.05)
+    ->Repetitions(Repetitions)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -210,11 +237,14 @@ int main(int argc, char** argv) {
   if (handshake > 0 && bare > 0)
     std::printf("ratio secure handshake/bare libsodium time, both sides (at most 1.50): %.3f, %s\n",
                 handshake / bare, bench::Verdict(handshake / bare <= 1.5));
-  const double frames = reporter.Of("FramesNuvak"), bareFrames = reporter.Of("FramesBare");
-  if (frames > 0 && bareFrames > 0)
+  for (const char* size : {"40", "1024"}) {
+    const double frames = reporter.Of(std::string("FramesNuvak/") + size),
+                 bareFrames = reporter.Of(std::string("FramesBare/") + size);
+    if (frames <= 0 || bareFrames <= 0) continue;
     std::printf(
-        "ratio secure frames/bare secretstream throughput, 40-byte lines sealed and opened "
-        "(at least 0.90): %.3f, %s\n",
-        bareFrames / frames, bench::Verdict(bareFrames / frames >= 0.9));
+        "ratio secure frames/bare secretstream throughput, %s-byte lines sealed and opened "
+        "(at least 0.93): %.3f, %s\n",
+        size, bareFrames / frames, bench::Verdict(bareFrames / frames >= 0.93));
+  }
   return 0;
 }

@@ -165,9 +165,10 @@ int main(int argc, char** argv) {
                 BaseName(programs[i]), start[i], rss[i] / 1024.0, runs);
   const double ratios[2] = {start[0] / start[1], rss[0] / rss[1]};
   const char* what[2] = {"start-up until the window is shown", "idle RSS"};
+  const double goals[2] = {1.15, 1.20};
   for (int i = 0; i < 2; ++i)
-    std::printf("ratio %s/%s, %s (at most 1.20): %.3f, %s\n", BaseName(programs[0]),
-                BaseName(programs[1]), what[i], ratios[i],
-                ratios[i] <= 1.2 ? "goal met" : "goal NOT met");
+    std::printf("ratio %s/%s, %s (at most %.2f): %.3f, %s\n", BaseName(programs[0]),
+                BaseName(programs[1]), what[i], goals[i], ratios[i],
+                ratios[i] <= goals[i] ? "goal met" : "goal NOT met");
   return 0;
 }

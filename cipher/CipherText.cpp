@@ -1,21 +1,13 @@
 #include "cipher/CipherText.h"
 
-#include <array>
-#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr std::string_view Alphabet =
-    "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-constexpr std::array<int8_t, 256> MakeCharValues() {
-  std::array<int8_t, 256> values{};
-  values.fill(-1);
-  for (std::size_t i = 0; i < Alphabet.size(); ++i)
-    values[static_cast<uint8_t>(Alphabet[i])] = static_cast<int8_t>(i);
-  return values;
-}
-constexpr std::array<int8_t, 256> CharValues = MakeCharValues();
+using cipher_text::Alphabet;
+using cipher_text::CharValues;
 
 inline unsigned ValueOf(char C) {
   const int8_t v = CharValues[static_cast<uint8_t>(C)];
@@ -39,17 +31,35 @@ inline uint8_t DecodedByte(const char* Text, std::size_t J) {
 
 }  // namespace
 
-int CipherCharValue(char Ch) {
-  return CharValues[static_cast<uint8_t>(Ch)];
-}
-
-uint8_t DecodeChar(char Ch) {
-  return static_cast<uint8_t>(ValueOf(Ch));
-}
-
 std::size_t FirstOutsideAlphabet(const char* Text, std::size_t Count, std::size_t From) {
   const auto* p = reinterpret_cast<const uint8_t*>(Text);
   std::size_t i = From;
+#if defined(__SSE2__)
+  // Sixteen at a time: "+", "-", the digits and the letters (either case, folded to the lower),
+  // compared as signed bytes, so that every byte from 0x80 on falls below each range.
+  auto outside = [](const uint8_t* At) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const __m128i sign =
+        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('+')), _mm_cmpeq_epi8(c, _mm_set1_epi8('-')));
+    const __m128i in = _mm_or_si128(_mm_or_si128(digit, letter), sign);
+    return ~static_cast<unsigned>(_mm_movemask_epi8(in)) & 0xFFFF;
+  };
+  if (Count - From >= 16 && From < Count) {
+    for (; i + 16 <= Count; i += 16)
+      if (const unsigned out = outside(p + i))
+        return i + static_cast<std::size_t>(__builtin_ctz(out));
+    if (i == Count) return Count;
+    // The last sixteen, over some already seen: those are all inside.
+    const std::size_t last = Count - 16;
+    const unsigned out = outside(p + last);
+    return out ? last + static_cast<std::size_t>(__builtin_ctz(out)) : Count;
+  }
+#endif
   // Eight at a time: a character outside the alphabet has a negative value.
   for (; i + 8 <= Count; i += 8) {
     const uint8_t* q = p + i;

@@ -58,14 +58,17 @@ constexpr std::size_t GroupChars = EncodedLength(3 * BlockSize);
 // The least text let go at once.
 constexpr std::size_t MinDrop = 8 * GroupChars;
 
-// Whether a message may end with its block K, its text then ending in the character Last, where the
-// message after it would not continue the same run of 4-character groups. Messages of a multiple of
-// 3 blocks end on a group boundary, so the blocks that follow them decode alike either way. Any
-// other message ends in a character whose low bits, which carry no byte, the encoder leaves zero.
-bool MayEndOffGroup(std::size_t K, char Last) {
-  const std::size_t blocks = K + 1;
-  if (blocks % 3 == 0) return false;
-  const unsigned unused = blocks % 3 == 1 ? 3 : 15;  // 2 bytes in 3 characters, or 1 in 2
+// Characters of the text of a message of 1 and of 2 blocks past a group boundary.
+constexpr std::size_t OneBlockChars = EncodedLength(BlockSize);
+constexpr std::size_t TwoBlockChars = EncodedLength(2 * BlockSize);
+
+// Whether a message may end with the block R (0 or 1) of a group of 3, its text then ending in the
+// character Last, where the message after it would not continue the same run of 4-character
+// groups. Messages of a multiple of 3 blocks end on a group boundary, so the blocks that follow
+// them decode alike either way. Any other message ends in a character whose low bits, which carry
+// no byte, the encoder leaves zero.
+bool MayEndOffGroup(std::size_t R, char Last) {
+  const unsigned unused = R == 0 ? 3 : 15;  // 2 bytes in 3 characters, or 1 in 2
   return (DecodeChar(Last) & unused) == 0;
 }
 
@@ -116,7 +119,10 @@ void TMessageReader::DropOpenedText() {
 }
 
 void TMessageReader::EraseBefore(std::size_t At) {
-  FText.erase(0, At - FDropped);
+  if (At == TextEnd())
+    FText.clear();  // most reads end where a message does
+  else
+    FText.erase(0, At - FDropped);
   FDropped = 0;
   FWaitingHead.clear();
 }
@@ -153,6 +159,8 @@ void TMessageReader::WipeRun() {
 std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string& Received) {
   std::vector<std::string> lines;
   if (Received.empty()) return lines;
+  // Room for the lines that a read of this size most often completes, grown once.
+  lines.reserve(Received.size() / 128 + 1);
   const std::size_t checked = TextEnd();  // what waits is of the alphabet already
   FText += Received;
 
@@ -201,6 +209,7 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     }
   }
   WipeRun();
+  FAlike = cursor.Alike;
 
   if (!ours) {
     // Not cut by us (another password, or not one of our peers): open all of it at once.
@@ -214,7 +223,7 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     Reset();
     return lines;
   }
-  DropOpenedText();
+  if (!FPlain.empty()) DropOpenedText();
   return lines;
 }
 
@@ -229,18 +238,24 @@ std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
   const char* head = HeadOf(Cursor.Start).data();
   // Of bounded length, so that a peer that ends its messages where ours never do costs no more
   // than that again.
-  const std::size_t limit = Known + std::max(MinRun, Known);
+  const std::size_t limit = std::min(Whole, Known + std::max(MinRun, Known));
   // Where the text at offset 0 of the message would lie; only offsets past its text let go are
   // read, so the unsigned sum always lands inside FText.
   const char* text = FText.data();
-  const std::size_t shift = Cursor.Start - FDropped;
-  auto stopAfter = [&](std::size_t K) {
-    if ((K + 1) % 3 == 0) return false;  // on a group boundary
-    const std::size_t end = shift + EncodedLength((K + 1) * BlockSize);
-    return MayEndOffGroup(K, text[end - 1]) && (Cursor.Alike < 2 || BeginAlike(head, text + end));
-  };
-  std::size_t last = Known;
-  while (last + 1 < Whole && last + 1 < limit && !stopAfter(last)) ++last;
+  // The block looked at, its place in its group of 3, and where its group's text begins.
+  std::size_t last = Known, r = Known % 3;
+  std::size_t group = Cursor.Start - FDropped + Known / 3 * GroupChars;
+  for (; last + 1 < limit; ++last) {
+    if (r == 2) {  // on a group boundary
+      r = 0;
+      group += GroupChars;
+      continue;
+    }
+    const std::size_t end = group + (r == 0 ? OneBlockChars : TwoBlockChars);
+    if (MayEndOffGroup(r, text[end - 1]) && (Cursor.Alike < 2 || BeginAlike(head, text + end)))
+      break;
+    ++r;
+  }
   return last;
 }
 
@@ -272,13 +287,17 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t K
     // The message ends with block k: what was opened before, then its blocks of this run.
     const std::size_t from = std::max(first, Known);
     const std::size_t length = (k + 1 - from) * BlockSize - pad;
-    std::string line;
-    line.reserve(FPlain.size() + length);
-    line.append(FPlain);
-    line.append(reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize), length);
-    Lines.push_back(std::move(line));
-    SecureClear(FPlain);
-    FHead.assign(HeadOf(Cursor.Start));
+    const char* end = reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize);
+    if (FPlain.empty()) {
+      Lines.emplace_back(end, length);
+    } else {
+      std::string& line = Lines.emplace_back();
+      line.reserve(FPlain.size() + length);
+      line.append(FPlain).append(end, length);
+      SecureClear(FPlain);
+    }
+    const std::string_view head = HeadOf(Cursor.Start);
+    if (head != FHead) FHead.assign(head);
     const std::size_t blocks = k + 1 - first;
     const std::size_t next = Cursor.Start + EncodedLength(blocks * BlockSize);
     if (next + HeadChars <= Cursor.Stray)
@@ -357,16 +376,23 @@ bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t
 }
 
 bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
-  const std::size_t known = FPlain.size() / BlockSize;
   const std::size_t whole = WholeBlocks(At);
-  if (whole <= known) return false;
-  const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1);
-  if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
-  std::size_t k = 0;
-  while (k < whole - known && !PadLength(plain + k * BlockSize)) ++k;
-  // The blocks before its end are opened once: keep them for the cutting that follows.
-  AppendSecret(FPlain, plain, k * BlockSize);
-  return k < whole - known;
+  // Run by run, each up to where it may end (as the last read's messages began), so that a
+  // message that ends long before At costs few blocks past its end. The blocks before its end are
+  // opened once: they are kept for the cutting that follows.
+  TCursor waiting;
+  waiting.Alike = FAlike;
+  for (std::size_t known = FPlain.size() / BlockSize; known < whole;
+       known = FPlain.size() / BlockSize) {
+    const std::size_t last = ChooseRun(waiting, known, whole);
+    const uint8_t* plain = OpenRun(Blow, 0, known, last);
+    if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
+    std::size_t k = 0;
+    while (k <= last - known && !PadLength(plain + k * BlockSize)) ++k;
+    AppendSecret(FPlain, plain, k * BlockSize);
+    if (k <= last - known) return true;
+  }
+  return false;
 }
 
 void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,

@@ -92,6 +92,7 @@ class TMessageReader {
   std::size_t FDropped = 0;  // characters of its text let go: whole groups of opened blocks
   std::string FWaitingHead;  // how its text begins, kept once that is let go
   std::string FHead;         // how the text of the last message that began here begins
+  int FAlike = 0;            // how alike the last read's messages began (TCursor::Alike)
   std::string FPlain;        // its whole blocks, opened
   std::string FRun;          // the blocks of one run, deciphered in place; wiped after each read
   std::size_t FRunUsed = 0;

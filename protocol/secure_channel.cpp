@@ -6,7 +6,8 @@
 namespace proto {
 
 void TSecureChannel::Receive(const std::string& Bytes, const std::string& /*Key*/, TStep& Step) {
-  TSecureSession::TOutput out = FSession.Receive(Bytes);
+  TSecureSession::TOutput& out = FOut;
+  FSession.ReceiveInto(Bytes, out);
   if (!out.Send.empty()) FAnswered = true;
   Step.Send += out.Send;
   FEstablished = FEstablished || out.Established;
@@ -21,7 +22,7 @@ void TSecureChannel::Receive(const std::string& Bytes, const std::string& /*Key*
 }
 
 void TSecureChannel::Send(const std::string& Plain, const std::string& /*Key*/, TStep& Step) {
-  Step.Send += FSession.Seal(Plain);
+  FSession.SealInto(Plain, Step.Send);
 }
 
 void TSecureChannel::Leave(TStep& Step) {

@@ -28,6 +28,7 @@ class TSecureChannel : public TChannel {
 
  private:
   TSecureSession FSession;
+  TSecureSession::TOutput FOut;  // kept from read to read, so that its buffers are reused
   bool FEstablished = false;
   bool FAnswered = false;  // the responder sent MSG2: its connector can test a guess offline
 };

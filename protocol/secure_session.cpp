@@ -30,6 +30,13 @@ std::string HeapString(std::size_t Size) {
   return s;
 }
 
+// N of a frame head, big-endian.
+std::size_t FrameLength(std::string_view Head) {
+  const auto* b = reinterpret_cast<const uint8_t*>(Head.data());
+  return std::size_t{b[0]} << 24 | std::size_t{b[1]} << 16 | std::size_t{b[2]} << 8 |
+         std::size_t{b[3]};
+}
+
 // Past this, the buffer of a frame that arrived in pieces is given back once the frame is done.
 constexpr std::size_t KeptBuffer = std::size_t{64} << 10;
 
@@ -111,16 +118,20 @@ bool TSecureSession::Take(std::string_view& Bytes, std::size_t Need, std::string
 
 TSecureSession::TOutput TSecureSession::Receive(std::string_view Bytes) {
   TOutput out;
-  if (FStep == TStep::Hello) throw std::logic_error("the initiator receives only after its hello");
-  if (Bytes.empty()) return out;
-  if (FState == TState::Failed || (FState == TState::Left && FWeLeft)) return out;
-  if (FState == TState::Left) {
-    Fail(TFailure::BadMessage);
-    return out;
-  }
-  if (FState == TState::Handshake) ReceiveHandshake(Bytes, out);
-  if (FState == TState::Open) ReceiveFrames(Bytes, out);
+  ReceiveInto(Bytes, out);
   return out;
+}
+
+void TSecureSession::ReceiveInto(std::string_view Bytes, TOutput& Out) {
+  Out.Send.clear();
+  Out.Lines.clear();
+  Out.Established = false;
+  if (FStep == TStep::Hello) throw std::logic_error("the initiator receives only after its hello");
+  if (Bytes.empty()) return;
+  if (FState == TState::Failed || (FState == TState::Left && FWeLeft)) return;
+  if (FState == TState::Left) return Fail(TFailure::BadMessage);
+  if (FState == TState::Handshake) ReceiveHandshake(Bytes, Out);
+  if (FState == TState::Open) ReceiveFrames(Bytes, Out);
 }
 
 void TSecureSession::ReceiveHandshake(std::string_view& Bytes, TOutput& Out) {
@@ -235,11 +246,20 @@ void TSecureSession::ReceiveFrames(std::string_view& Bytes, TOutput& Out) {
   while (!Bytes.empty()) {
     if (FState != TState::Open) return Fail(TFailure::BadMessage);  // bytes after FINAL
     std::string_view got;
+    if (FFrameLength == 0 && FIn.empty() && Bytes.size() >= FrameHeadBytes) {
+      // Most reads hold whole frames: those open where they lie.
+      const std::size_t n = FrameLength(Bytes);
+      if (n < MinFrame || n > MaxFrame) return Fail(TFailure::BadMessage);
+      if (Bytes.size() - FrameHeadBytes >= n) {
+        got = Bytes.substr(FrameHeadBytes, n);
+        Bytes.remove_prefix(FrameHeadBytes + n);
+        if (!OpenFrame(got, Out)) return;
+        continue;
+      }
+    }
     if (FFrameLength == 0) {
       if (!Take(Bytes, FrameHeadBytes, got)) return;
-      const auto* b = reinterpret_cast<const uint8_t*>(got.data());
-      const std::size_t n = std::size_t{b[0]} << 24 | std::size_t{b[1]} << 16 |
-                            std::size_t{b[2]} << 8 | std::size_t{b[3]};
+      const std::size_t n = FrameLength(got);
       if (n < MinFrame || n > MaxFrame) return Fail(TFailure::BadMessage);
       FFrameLength = n;
     }
@@ -250,18 +270,18 @@ void TSecureSession::ReceiveFrames(std::string_view& Bytes, TOutput& Out) {
 }
 
 bool TSecureSession::OpenFrame(std::string_view Sealed, TOutput& Out) {
-  std::string plain = HeapString(Sealed.size() - MinFrame);
+  std::string& plain = Out.Lines.emplace_back(HeapString(Sealed.size() - MinFrame));
   unsigned char tag = 0;
   const bool opened = crypto_secretstream_xchacha20poly1305_pull(
                           &FPull, reinterpret_cast<unsigned char*>(plain.data()), nullptr, &tag,
                           Bytes(Sealed), Sealed.size(), nullptr, 0) == 0;
-  if (opened && tag == crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) {
-    Out.Lines.push_back(std::move(plain));
-    return true;
-  }
-  const bool cleanEnd =
-      opened && tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL && plain.empty();
+  if (opened && tag == crypto_secretstream_xchacha20poly1305_TAG_MESSAGE) return true;
+  // Not a line: it leaves the lines, wiped.
   sodium_memzero(plain.data(), plain.size());
+  std::string taken = std::move(plain);
+  Out.Lines.pop_back();
+  const bool cleanEnd =
+      opened && tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL && taken.empty();
   if (!cleanEnd) {
     Fail(TFailure::BadMessage);
     return false;
@@ -272,28 +292,36 @@ bool TSecureSession::OpenFrame(std::string_view Sealed, TOutput& Out) {
   return true;
 }
 
-std::string TSecureSession::Frame(std::string_view Plain, uint8_t Tag) {
+void TSecureSession::AppendFrame(std::string_view Plain, uint8_t Tag, std::string& Out) {
   const std::size_t n = Plain.size() + MinFrame;
-  std::string frame(FrameHeadBytes + n, '\0');
+  const std::size_t at = Out.size();
+  Out.resize(at + FrameHeadBytes + n);
+  char* frame = Out.data() + at;
   frame[0] = static_cast<char>(n >> 24);
   frame[1] = static_cast<char>(n >> 16);
   frame[2] = static_cast<char>(n >> 8);
   frame[3] = static_cast<char>(n);
   crypto_secretstream_xchacha20poly1305_push(
-      &FPush, reinterpret_cast<unsigned char*>(frame.data() + FrameHeadBytes), nullptr,
-      Bytes(Plain), Plain.size(), nullptr, 0, Tag);
-  return frame;
+      &FPush, reinterpret_cast<unsigned char*>(frame + FrameHeadBytes), nullptr, Bytes(Plain),
+      Plain.size(), nullptr, 0, Tag);
 }
 
 std::string TSecureSession::Seal(std::string_view Line) {
+  std::string frame;
+  SealInto(Line, frame);
+  return frame;
+}
+
+void TSecureSession::SealInto(std::string_view Line, std::string& Out) {
   if (FState != TState::Open) throw std::logic_error("lines are sealed only while open");
   if (Line.size() > MAX_LINE) throw std::length_error("a line longer than one frame holds");
-  return Frame(Line, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+  AppendFrame(Line, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE, Out);
 }
 
 std::string TSecureSession::Leave() {
   if (FState != TState::Open) return {};
-  std::string final = Frame({}, crypto_secretstream_xchacha20poly1305_TAG_FINAL);
+  std::string final;
+  AppendFrame({}, crypto_secretstream_xchacha20poly1305_TAG_FINAL, final);
   FState = TState::Left;
   FStep = TStep::Done;
   FWeLeft = true;

@@ -59,10 +59,15 @@ class TSecureSession {
   // peer's FINAL has come, any further byte is a failure. Lines that opened before a failure in
   // the same piece are still given.
   TOutput Receive(std::string_view Bytes);
+  // The same into Out, emptied first: a caller that keeps one TOutput from read to read reuses
+  // its buffers. Out's lines are dropped as they are; a caller wipes what it takes from them.
+  void ReceiveInto(std::string_view Bytes, TOutput& Out);
 
   // One MESSAGE frame holding Line; only while Open. Throws std::logic_error before or after
   // that, std::length_error when Line is longer than MAX_LINE.
   std::string Seal(std::string_view Line);
+  // The same frame appended to Out, the bytes that wait to be sent.
+  void SealInto(std::string_view Line, std::string& Out);
   // The FINAL frame (empty text) while Open, after which nothing more is sent or opened; an
   // empty string otherwise (there is no stream to close).
   std::string Leave();
@@ -90,7 +95,7 @@ class TSecureSession {
   void CheckAnswer(std::string_view Msg2, TOutput& Out);
   void CheckConfirmation(std::string_view Msg3, TOutput& Out);
   bool OpenFrame(std::string_view Sealed, TOutput& Out);
-  std::string Frame(std::string_view Plain, uint8_t Tag);
+  void AppendFrame(std::string_view Plain, uint8_t Tag, std::string& Out);
   // The next Need bytes of the stream, from what waits and then Bytes, once all have come.
   bool Take(std::string_view& Bytes, std::size_t Need, std::string_view& Got);
   void Fail(TFailure Why);

@@ -66,12 +66,14 @@ TLoaded Open() {
   const std::vector<std::string> paths = ModulePaths(*directory);
   for (const std::string& path : paths) {
     if (access(path.c_str(), F_OK) != 0) continue;
-    // Opened for the program's lifetime: Qt is never unloaded. dlopen runs the module's
-    // constructors (its own and those of the libraries it brings) before the version below is
-    // read, so the check only tells a module of another build apart before any of its
-    // functions is called; that the module is ours at all rests on where it is found, beside
-    // the program, in a place that only who installed or built it can write.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Opened for the program's lifetime: Qt is never unloaded. Lazily, so that the libraries it
+    // brings bind only what they call, as they do in a program linked to them; the module itself
+    // binds all it needs as it loads (it is linked so). dlopen runs the module's constructors (its
+    // own and those of the libraries it brings) before the version below is read, so the check
+    // only tells a module of another build apart before any of its functions is called; that the
+    // module is ours at all rests on where it is found, beside the program, in a place that only
+    // who installed or built it can write.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) return {nullptr, std::string("its module did not load: ") + dlerror()};
     const auto* module = static_cast<const TModule*>(dlsym(handle, kModuleSymbol));
     if (!module) return {nullptr, "its module " + path + " is not the desktop face"};

@@ -325,6 +325,17 @@ qint64 ThreadCpuNs() {
   return qint64{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
+// How long the calling thread has waited, ready to run, for a core: the kernel's count in
+// /proc/thread-self/schedstat (its second field), or 0 where there is none.
+qint64 ThreadQueuedNs() {
+  FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+  if (!file) return 0;
+  unsigned long long running = 0, queued = 0;
+  const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
+  std::fclose(file);
+  return read ? static_cast<qint64>(queued) : 0;
+}
+
 }  // namespace
 
 struct StallWatch::Impl {
@@ -333,15 +344,26 @@ struct StallWatch::Impl {
   qint64 longestNs = 0;
   qint64 cpuAtTick = ThreadCpuNs();
   qint64 longestCpuNs = 0;
+  qint64 queuedAtTick = ThreadQueuedNs();
+  // In the longest gap by the clock on the wall: the time queued for a core, and the work.
+  qint64 longestQueuedNs = 0;
+  qint64 longestGapCpuNs = 0;
 };
 
 StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
   d->timer.setTimerType(Qt::PreciseTimer);
   d->timer.setInterval(1);
   QObject::connect(&d->timer, &QTimer::timeout, [impl = d.get()] {
-    impl->longestNs = std::max(impl->longestNs, impl->sinceTick.nsecsElapsed());
-    impl->sinceTick.restart();
+    const qint64 gap = impl->sinceTick.nsecsElapsed();
+    const qint64 queued = ThreadQueuedNs();
     const qint64 cpu = ThreadCpuNs();
+    if (gap > impl->longestNs) {
+      impl->longestNs = gap;
+      impl->longestQueuedNs = queued - impl->queuedAtTick;
+      impl->longestGapCpuNs = cpu - impl->cpuAtTick;
+    }
+    impl->queuedAtTick = queued;
+    impl->sinceTick.restart();
     impl->longestCpuNs = std::max(impl->longestCpuNs, cpu - impl->cpuAtTick);
     impl->cpuAtTick = cpu;
   });
@@ -353,6 +375,14 @@ StallWatch::~StallWatch() = default;
 
 double StallWatch::LongestMs() const {
   return std::max(d->longestNs, d->sinceTick.nsecsElapsed()) / 1e6;
+}
+
+double StallWatch::LongestGapQueuedMs() const {
+  return d->longestQueuedNs / 1e6;
+}
+
+double StallWatch::LongestGapWorkMs() const {
+  return d->longestGapCpuNs / 1e6;
 }
 
 double StallWatch::LongestWorkMs() const {

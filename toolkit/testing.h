@@ -143,6 +143,12 @@ class StallWatch {
   // The most processor time that the loop's thread spent between two ticks: the work that it
   // did in one go, however busy the machine is.
   double LongestWorkMs() const;
+  // Of the longest gap on the wall clock, the time the thread stood ready to run while other
+  // threads had the cores: what remains of the gap, less its work, it spent waiting in the
+  // kernel (its poll for the next tick, or a call that blocked).
+  double LongestGapQueuedMs() const;
+  // The processor time within that gap.
+  double LongestGapWorkMs() const;
 
  private:
   struct Impl;

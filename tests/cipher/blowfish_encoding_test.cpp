@@ -51,6 +51,27 @@ TEST(BlowfishEncoding, DecodeCharOfEveryCode) {
   }
 }
 
+// The scan for the first character outside the alphabet goes many characters at a time: every
+// byte value, at every place of a text long enough for each width, and scans from every start.
+TEST(BlowfishEncoding, FirstOutsideAlphabetFindsEveryByteAnywhere) {
+  std::string Text;
+  for (std::size_t I = 0; I < 40; ++I) Text += Alphabet[(7 * I + 3) % Alphabet.size()];
+  ASSERT_EQ(FirstOutsideAlphabet(Text.data(), Text.size(), 0), Text.size());
+  for (int Code = 0; Code < 256; ++Code) {
+    const char Ch = static_cast<char>(Code);
+    const bool Inside = Alphabet.find(Ch) != std::string::npos;
+    for (std::size_t At = 0; At < Text.size(); ++At) {
+      std::string Probe = Text;
+      Probe[At] = Ch;
+      for (std::size_t From : {std::size_t{0}, At / 2, At}) {
+        const std::size_t Expected = Inside ? Probe.size() : At;
+        ASSERT_EQ(FirstOutsideAlphabet(Probe.data(), Probe.size(), From), Expected)
+            << "code " << Code << " at " << At << " from " << From;
+      }
+    }
+  }
+}
+
 TEST(BlowfishEncoding, DecodeOfOddTexts) {
   const struct {
     std::string Text, Hex;
