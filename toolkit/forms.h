@@ -20,8 +20,9 @@ class TMainMenu;
 // Where the program shows its forms: as desktop windows, or as text in the terminal it runs in.
 enum class TFace : uint8_t { Desktop, Terminal };
 
-// A top-level window of fixed size. Its client area, where controls are placed, has exactly the
-// designed size in logical pixels; a menu bar is added above it, outside that area.
+// A top-level window. Its client area, where controls are placed, opens at exactly the designed
+// size in logical pixels; a menu bar is added above it, outside that area. A sizeable form may
+// grow beyond it (its controls follow their Align and Anchors), never shrink below it.
 class TForm : public TWinControl {
  public:
   // The owner is normally Application. The form starts hidden.
@@ -49,7 +50,8 @@ class TForm : public TWinControl {
   TPosition Position() const;
   void SetPosition(TPosition Value);
   // bsSingle: title bar with system menu, minimise and close boxes. bsDialog: close box only.
-  // Neither can be resized or maximised.
+  // Neither can be resized or maximised. bsSizeable: as bsSingle, resizable and with a maximise
+  // box.
   TBorderStyle BorderStyle() const;
   void SetBorderStyle(TBorderStyle Value);
   TColor Color() const;
@@ -59,6 +61,11 @@ class TForm : public TWinControl {
 
   TMainMenu* Menu() const;
   void SetMenu(TMainMenu* Value);
+
+  // The control that has the focus when the form shows; nullptr (or one freed since) for the
+  // first that can take it in the tab order.
+  TControl* ActiveControl() const;
+  void SetActiveControl(TControl* Value);
 
   bool Visible() const { return TControl::Visible(); }
   void SetVisible(bool Value) { Value ? Show() : Hide(); }

@@ -264,6 +264,21 @@ Rect ClientRect(TForm* Form) {
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
+void ResizeWindow(TForm* Form, int Width, int Height) {
+  QWidget* window = WidgetOf(Form);
+  const QWidget* client = qt::ClientOf(Form);
+  window->resize(window->width() + Width - client->width(),
+                 window->height() + Height - client->height());
+  ProcessEvents();
+}
+
+std::vector<std::string> RowsInView(TMemo* Memo) {
+  std::vector<std::string> rows;
+  for (const QString& row : WidgetAs<qt::TranscriptView>(Memo)->ShownRows())
+    rows.push_back(FromQString(row));
+  return rows;
+}
+
 Rect WindowRect(TForm* Form) {
   const QRect r = WidgetOf(Form)->geometry();
   return {r.x(), r.y(), r.width(), r.height()};

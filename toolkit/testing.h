@@ -109,6 +109,11 @@ std::vector<Rect> MenuBarItemRects(TForm* Form);
 Rect ClientRect(TForm* Form);
 Rect WindowRect(TForm* Form);
 Rect ScreenRect();
+// Resizes the window as dragging its frame does, so that its client area would be Width by
+// Height; the window keeps to its minimum.
+void ResizeWindow(TForm* Form, int Width, int Height);
+// The rows of a memo's text that its view shows now, top to bottom.
+std::vector<std::string> RowsInView(TMemo* Memo);
 // The window's frame: what its title bar offers, and whether the user can resize it.
 struct FrameHints {
   bool minimise, maximise, close, resizable;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/core/control_p.h"
 #include "toolkit/forms.h"
@@ -20,6 +21,8 @@ struct TForm::Impl : TControl::Impl {
   TColor color = clBtnFace;
   TFont font;
   TMainMenu* menu = nullptr;
+  TControl* activeControl = nullptr;
+  tk::Lifetime::Observer activeControlLife = tk::Lifetime().Observe();
   tk::ws::Loop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
   bool active = false;
@@ -31,4 +34,6 @@ struct TApplication::Impl {
   std::string title = "Nuvak";
   TForm* mainForm = nullptr;
   tk::ws::Loop* mainLoop = nullptr;
+  // The forms in their modal runs, the innermost last.
+  std::vector<TForm*> modalForms;
 };

@@ -1,5 +1,7 @@
 #include "toolkit/tui/memo_widget.h"
 
+#include <algorithm>
+
 #include "toolkit/core/widgetset.h"
 #include "toolkit/stdctrls.h"
 
@@ -22,6 +24,13 @@ void TMemoWidget::Clear() {
 
 TTranscript::TLineAt TMemoWidget::LineAt() const {
   return ws::LinesOf(static_cast<TMemo*>(Control));
+}
+
+int TMemoWidget::RowsNeeded(int Width) const {
+  auto* memo = static_cast<TMemo*>(Control);
+  const auto count = static_cast<std::size_t>(memo->Lines()->Count());
+  if (!memo->WordWrap()) return static_cast<int>(count);
+  return TTranscript::RowsOf(LineAt(), count, std::max(Width, 1));
 }
 
 void TMemoWidget::ScrollRows(int Delta) {

@@ -48,6 +48,10 @@ class TTranscript {
   void ToEnd() { FView.ToEnd(); }
   bool Following() const { return FView.Following(); }
 
+  // The rows that the first Count lines take at Width: for a memo small enough to lay out
+  // whole (a box's text).
+  static int RowsOf(const TLineAt& Line, std::size_t Count, int Width);
+
  private:
   static TRowView<TCellLine>::TLayOut LayOut(const TLineAt& Line);
 

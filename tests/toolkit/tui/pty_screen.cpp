@@ -168,6 +168,10 @@ void Drained() {
   }
 }
 
+int SlaveFd() {
+  return gSlave;
+}
+
 std::string Written() {
   Drained();
   std::lock_guard<std::mutex> lock(gWrittenLock);
@@ -217,6 +221,10 @@ int main(int argc, char** argv) {
   size.ws_row = 24;
   if (openpty(&tuitest::gMaster, &tuitest::gSlave, nullptr, nullptr, &size) != 0) return 1;
   std::thread drain(tuitest::Drain);
+#ifdef TUITEST_STDERR_ON_TERMINAL
+  // Standard error goes where a shell's does: to the terminal the face draws on.
+  dup2(tuitest::gSlave, STDERR_FILENO);
+#endif
   FILE* in = fdopen(tuitest::gSlave, "r");
   FILE* out = fdopen(dup(tuitest::gSlave), "w");
   tk::core::StartApplication(TFace::Terminal, tk::tui::MakeWidgetSetOn(argc, argv, in, out));

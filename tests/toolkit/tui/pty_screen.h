@@ -31,6 +31,9 @@ int FindColumn(int Y, const std::string& Text);
 // The whole screen, a row a line, for the message of a failed check.
 std::string Screenshot();
 
+// The terminal's slave side, where the face runs.
+int SlaveFd();
+
 // Everything the face wrote to the terminal so far.
 std::string Written();
 void ForgetWritten();
