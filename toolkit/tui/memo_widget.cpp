@@ -80,8 +80,8 @@ void TMemoWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
   for (const TTranscript::TRow& row : rows)
     Canvas.WrappedRow(Cells.X, y++, row.Line->Text, row.Line->Clusters, row.Line->Rows, row.Row,
                       look);
-  // Scrolled back: say so where the newest line would be.
-  if (!FView.Following() && Cells.W > 8) {
+  // Scrolled back: say so where the newest line would be (not when it shows already).
+  if (!FView.Following() && Cells.W > 8 && !rows.empty() && !FView.IsLastRow(rows.back())) {
     const std::u32string more = U" \u2193 more ";
     Canvas.Text(Cells.Right() - 8, Cells.Bottom() - 1, more, A_REVERSE);
   }

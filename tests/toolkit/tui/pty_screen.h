@@ -13,6 +13,9 @@ namespace tuitest {
 // Types Bytes at the terminal (keys as the terminal sends them) and lets the event loop handle
 // them.
 void Type(const std::string& Bytes);
+// Types a lone Esc and lets its wait pass (a key typed within it would take Alt), so that it
+// acts as Esc.
+void TypeEsc();
 // Lets the event loop handle what waits, then draws what changed.
 void Settle();
 // Gives the terminal a new size and tells the face as the system does (SIGWINCH).
