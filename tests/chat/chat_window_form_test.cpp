@@ -133,7 +133,7 @@ TEST_F(ChatWindowFormTest, TheWindowGrowsAndTheTranscriptTakesTheRoom) {
   EXPECT_EQ(tk::RowsInView(form->Memo2).size(), designedRows);
 }
 
-TEST_F(ChatWindowFormTest, EscClosesTheAboutBoxAndItsButtonHasTheFocus) {
+TEST_F(ChatWindowFormTest, EscClosesTheAboutBoxAndLeavesTheWindowBe) {
   bool closed = false;
   Expect([&](TForm* Dialog) {
     tk::KeyDown(Dialog, VK_ESCAPE);
