@@ -185,22 +185,32 @@ TEST_F(SetupDialog, AccessKeysPressTheButtons) {
   }
 }
 
-TEST_F(SetupDialog, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
+TEST_F(SetupDialog, EnterPressesOnlyTheFocusedButton) {
   auto dialog = NewDialog(false);
   EXPECT_FALSE(Run(*dialog, [](Tsetupform& d) {
     for (TControl* c : std::initializer_list<TControl*>{d.host, d.port, d.passwd, d.nick}) {
       tk::SetFocus(c);
       tk::KeyDown(c, VK_RETURN);
-      tk::KeyDown(c, VK_ESCAPE);
     }
-    tk::SetFocus(d.Button1);
-    tk::KeyDown(&d, VK_ESCAPE);
     tk::ProcessEvents();
     ASSERT_TRUE(d.Visible());
     EXPECT_EQ(Now(), kBefore);
     tk::KeyDown(d.Button1, VK_RETURN);
   }));
   EXPECT_EQ(Now(), (Written{"localhost", 1212, kBefore.serverPort, "", ""}));
+}
+
+// Esc, from any control, closes the dialog as its close box does, which writes nothing.
+TEST_F(SetupDialog, EscapeClosesItAsTheCloseBoxDoes) {
+  for (const bool onButton : {true, false}) {
+    auto dialog = NewDialog(false);
+    EXPECT_FALSE(Run(*dialog, [&](Tsetupform& d) {
+      tk::SetFocus(onButton ? static_cast<TControl*>(d.Button1) : d.port);
+      tk::KeyDown(&d, VK_ESCAPE);
+      tk::ProcessEvents();
+    })) << onButton;
+    EXPECT_EQ(Now(), kBefore) << onButton;
+  }
 }
 
 TEST_F(SetupDialog, ShowformShowsBothTabsAndFreesItsDialog) {

@@ -193,8 +193,8 @@ e2e_wait_dialog_closed() {
 }
 
 # Mode > Server, fills the Server Setup dialog and presses Listen by its access key; returns once
-# the port listens. The focus runs port, password, button, nick: after the nick the tab row of
-# the page control comes, so the port is reached with the mouse.
+# the port listens. Each edit is reached with the mouse where the order of the focus is not what
+# the step is about.
 e2e_listen() {
   local name=$1 nick=$2 port=$3 password=$4 dialog
   dialog=$(e2e_choose_mode "$name" s "Server Setup") || exit 1
