@@ -25,6 +25,10 @@ class EditPeer final : public Peer<ws::EditPeer> {
       const TKey key = ToVirtualKey(event->key(), event->modifiers());
       const TShiftState shift = ToShiftState(event->modifiers());
       if (core::EditKeyDown(Edit, key, shift)) return true;
+      // An access key that nothing on the form answers (a hidden tab's) types nothing.
+      if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+          !event->text().isEmpty())
+        return true;
       // A line has no pages: PageUp and PageDown scroll the form's transcript.
       return core::PageKey(Edit, key, shift);
     });
