@@ -56,7 +56,7 @@ tui_expect small 'https://quorvane.example.org'
 tui_expect small 'Done and done'
 tui_screen_lacks small 'more' || tui_fail "the About box hides lines at 80 x 24:
 $TUI_LAST_SEEN"
-tui_keys small Enter
+tui_keys small Escape
 tui_expect_gone small 'About Nuvak'
 tui_log "at 80 x 24 the About box shows its whole text"
 
