@@ -114,9 +114,8 @@ void TFormWidget::Fit(int Cols, int Rows) {
     return;
   }
   // The client area is the terminal below the menu bar: the designed size and the pixels of
-  // the cells gained or given up, so that every edge rounds to the cell it rounds to as
-  // designed, moved by whole cells (half a pixel more where the columns give half pixels: no
-  // designed edge lies where that rounds differently).
+  // the whole cells gained or given up, so that an edge that keeps to the right or the bottom
+  // moves by whole cells (an odd count of columns stands for half a pixel more, taken up).
   const int cols = Cols - ColumnAt(FClientWidth);
   const int rows = Rows - (FMenuBar.Menu() ? 1 : 0) - RowAt(FClientHeight);
   const int halfPixels = std::abs(cols) * kHalfPixelsPerColumn + 1;
