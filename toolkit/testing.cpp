@@ -1,6 +1,7 @@
 #include "toolkit/testing.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -262,6 +263,11 @@ std::vector<Rect> MenuBarItemRects(TForm* Form) {
 Rect ClientRect(TForm* Form) {
   const QRect r = qt::ClientOf(Form)->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
+}
+
+ShownMenuItem ShownItem(TMenuItem* Item) {
+  const QAction* action = qt::ActionOf(Item);
+  return {FromQString(action->text()), action->isSeparator()};
 }
 
 void ResizeWindow(TForm* Form, int Width, int Height) {

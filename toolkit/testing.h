@@ -103,6 +103,12 @@ TextPlacement MemoTextPlacement(TMemo* Memo);
 // The face the control's text is shown in, and the face of a menu bar and its menus.
 std::string ShownFontFamily(TControl* Control);
 std::string ShownFontFamily(TMainMenu* Menu);
+// What a menu item shows: its text, and whether it is drawn as a separator line.
+struct ShownMenuItem {
+  std::string text;
+  bool separator;
+};
+ShownMenuItem ShownItem(TMenuItem* Item);
 // Where the items of the form's menu bar are shown, in the window's pixels.
 std::vector<Rect> MenuBarItemRects(TForm* Form);
 // The client area within the window, and the window without its frame, in logical pixels.
