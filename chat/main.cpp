@@ -114,6 +114,8 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Edit1->OnKeyDown = [this](TObject* S, TKey& Key, TShiftState Shift) {
     Edit1KeyDown(S, Key, Shift);
   };
+  // The window opens where typing goes.
+  SetActiveControl(Edit1);
 
   blow = new TBlowfish(this);
   blow->SetName("blow");

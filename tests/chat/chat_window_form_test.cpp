@@ -97,6 +97,8 @@ TEST_F(ChatWindowFormTest, AboutOpensAndCloses) {
 // the bottom and take the width; the window never gets smaller than designed.
 TEST_F(ChatWindowFormTest, TheWindowGrowsAndTheTranscriptTakesTheRoom) {
   form->Show();
+  tk::ProcessEvents();
+  EXPECT_EQ(tk::FocusedControl(), form->Edit1) << "it opens where typing goes";
   for (int i = 0; i < 200; ++i) form->Memo2->Lines()->Add("line " + std::to_string(i));
   tk::ProcessEvents();
   const std::size_t designedRows = tk::RowsInView(form->Memo2).size();
