@@ -32,7 +32,8 @@ TMenuItem* NewItem(TComponent* owner, TMenuItem* parent, const char* name, const
 TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   SetName("ChatForm");
   SetCaption(kTitle);
-  SetBorderStyle(bsSingle);
+  // Opens at its designed size and grows: the transcript takes what is gained.
+  SetBorderStyle(bsSizeable);
   SetPosition(poDesigned);
   SetBounds(221, 145, 453, 308);
   SetColor(clBtnFace);
@@ -54,12 +55,14 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Bevel1->SetParent(this);
   Bevel1->SetShape(bsTopLine);
   Bevel1->SetBounds(0, 0, 453, 2);
+  Bevel1->SetAnchors(akLeft | akTop | akRight);
   Bevel1->SetAccessibleName("Separator");
 
   Memo2 = new TMemo(this);
   Memo2->SetName("Memo2");
   Memo2->SetParent(this);
   Memo2->SetBounds(0, 2, 453, 263);
+  Memo2->SetAnchors(akAll);
   Memo2->SetReadOnly(true);
   Memo2->SetScrollBars(ssVertical);
   Memo2->SetColor(clBtnFace);
@@ -108,12 +111,15 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   Edit1->SetName("Edit1");
   Edit1->SetParent(this);
   Edit1->SetBounds(0, 265, 449, 21);
+  Edit1->SetAnchors(akLeft | akRight | akBottom);
   Edit1->SetTabOrder(1);
   Edit1->SetAccessibleName("Message");
   Edit1->SetAccessibleDescription("The line to send; Enter sends it");
   Edit1->OnKeyDown = [this](TObject* S, TKey& Key, TShiftState Shift) {
     Edit1KeyDown(S, Key, Shift);
   };
+  // The window opens where typing goes.
+  SetActiveControl(Edit1);
 
   blow = new TBlowfish(this);
   blow->SetName("blow");
@@ -159,6 +165,9 @@ void TChatForm::BuildMenu() {
   Server1 = NewItem(this, mode, "Server1", "&Server");
   N2 = NewItem(this, mode, "N2", "-");
   Disconnect2 = NewItem(this, mode, "Disconnect2", "&Disconnect");
+  NewItem(this, mode, "N3", "-");
+  // Ends the program as closing the window does (Ctrl+Q too).
+  NewItem(this, mode, "Quit1", "&Quit")->OnClick = [this](TObject*) { Close(); };
   About1 = NewItem(this, MainMenu->Items(), "About1", "&About");
   Client1->OnClick = [this](TObject* Sender) { Client(Sender); };
   Server1->OnClick = [this](TObject* Sender) { FileListenItemClick(Sender); };

@@ -9,7 +9,8 @@ what=${1:-test}
 
 # Building, and running in either face: the compiler and CMake, Qt, libsodium and
 # libunistring, the terminal library, the router's two protocols, the two display libraries
-# that the start-up asks before Qt, and the face the windows' texts were laid out for.
+# that the start-up asks before Qt, the face the windows' texts were laid out for, and a colour
+# emoji face for what peers send.
 run_packages=(
   build-essential cmake pkg-config
   libsodium-dev libunistring-dev
@@ -17,7 +18,7 @@ run_packages=(
   libncurses-dev
   libnatpmp-dev libminiupnpc-dev
   libxcb1-dev libwayland-dev
-  fonts-freefont-ttf
+  fonts-freefont-ttf fonts-noto-color-emoji
 )
 
 # The tests and benchmarks: their libraries and the reference cipher; a private X server and

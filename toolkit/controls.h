@@ -12,9 +12,17 @@
 // How a control follows its parent's edges: stacked along the top or the bottom at full width,
 // or filling what is left.
 enum TAlign : uint8_t { alNone, alTop, alBottom, alClient };
+// The edges of its parent that a control that is not aligned keeps its distance to when the
+// parent changes size: anchored left and right it takes the width gained, anchored right only
+// it moves along, anchored to neither it keeps its place in the middle. A set of these, akLeft
+// and akTop by default.
+enum TAnchorKind : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = uint8_t;
+inline constexpr TAnchors akAll = akLeft | akTop | akRight | akBottom;
 // The frame of a control (bsNone, bsSingle) or of a form (bsSingle with a minimise box,
-// bsDialog with a close box only; a form is never resizable).
-enum TBorderStyle : uint8_t { bsNone, bsSingle, bsDialog };
+// bsDialog with a close box only, both of fixed size; bsSizeable can be resized and maximised,
+// never below its designed size).
+enum TBorderStyle : uint8_t { bsNone, bsSingle, bsDialog, bsSizeable };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 // Key is the virtual-key code (Enter is 13); a handler that sets it to 0 keeps the key from the
@@ -45,6 +53,9 @@ class TControl : public TComponent {
 
   TAlign Align() const;
   void SetAlign(TAlign Value);
+  // Measured from the bounds last set and the parent's size then.
+  TAnchors Anchors() const;
+  void SetAnchors(TAnchors Value);
   bool Visible() const;
   void SetVisible(bool Value);
   bool Enabled() const;

@@ -21,8 +21,9 @@ class TMainMenu;
 // Where the program shows its forms: as desktop windows, or as text in the terminal it runs in.
 enum class TFace : uint8_t { Desktop, Terminal };
 
-// A top-level window of fixed size. Its client area, where controls are placed, has exactly the
-// designed size in logical pixels; a menu bar is added above it, outside that area.
+// A top-level window. Its client area, where controls are placed, opens at exactly the designed
+// size in logical pixels; a menu bar is added above it, outside that area. A sizeable form may
+// grow beyond it (its controls follow their Align and Anchors), never shrink below it.
 class TForm : public TWinControl {
  public:
   // The owner is normally Application. The form starts hidden.
@@ -50,7 +51,8 @@ class TForm : public TWinControl {
   TPosition Position() const;
   void SetPosition(TPosition Value);
   // bsSingle: title bar with system menu, minimise and close boxes. bsDialog: close box only.
-  // Neither can be resized or maximised.
+  // Neither can be resized or maximised. bsSizeable: as bsSingle, resizable and with a maximise
+  // box.
   TBorderStyle BorderStyle() const;
   void SetBorderStyle(TBorderStyle Value);
   TColor Color() const;
@@ -60,6 +62,12 @@ class TForm : public TWinControl {
 
   TMainMenu* Menu() const;
   void SetMenu(TMainMenu* Value);
+
+  // The control that takes the keyboard focus when the form shows, and at once when set while
+  // it shows; nullptr (or one freed since) leaves the choice to the face (the first control in
+  // the focus order).
+  TControl* ActiveControl() const;
+  void SetActiveControl(TControl* Value);
 
   bool Visible() const { return TControl::Visible(); }
   void SetVisible(bool Value) { Value ? Show() : Hide(); }
@@ -76,11 +84,6 @@ class TForm : public TWinControl {
   // button that accepts); a form closed without one set (its title bar, Esc) ends with mrCancel.
   TModalResult ModalResult() const;
   void SetModalResult(TModalResult Value);
-
-  // The control that takes the keyboard focus when the form shows, and at once when set while
-  // it shows; nullptr leaves the choice to the face (the first control in the focus order).
-  TControl* ActiveControl() const;
-  void SetActiveControl(TControl* Value);
 
   // Runs once the form is fully built, when Application->CreateForm made it.
   TNotifyEvent OnCreate;

@@ -1,6 +1,7 @@
 #include "toolkit/testing.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -266,6 +267,26 @@ std::vector<Rect> MenuBarItemRects(TForm* Form) {
 Rect ClientRect(TForm* Form) {
   const QRect r = qt::ClientOf(Form)->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
+}
+
+ShownMenuItem ShownItem(TMenuItem* Item) {
+  const QAction* action = qt::ActionOf(Item);
+  return {FromQString(action->text()), action->isSeparator()};
+}
+
+void ResizeWindow(TForm* Form, int Width, int Height) {
+  QWidget* window = WidgetOf(Form);
+  const QWidget* client = qt::ClientOf(Form);
+  window->resize(window->width() + Width - client->width(),
+                 window->height() + Height - client->height());
+  ProcessEvents();
+}
+
+std::vector<std::string> RowsInView(TMemo* Memo) {
+  std::vector<std::string> rows;
+  for (const QString& row : WidgetAs<qt::TranscriptView>(Memo)->ShownRows())
+    rows.push_back(FromQString(row));
+  return rows;
 }
 
 Rect WindowRect(TForm* Form) {

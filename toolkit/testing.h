@@ -103,12 +103,23 @@ TextPlacement MemoTextPlacement(TMemo* Memo);
 // The face the control's text is shown in, and the face of a menu bar and its menus.
 std::string ShownFontFamily(TControl* Control);
 std::string ShownFontFamily(TMainMenu* Menu);
+// What a menu item shows: its text, and whether it is drawn as a separator line.
+struct ShownMenuItem {
+  std::string text;
+  bool separator;
+};
+ShownMenuItem ShownItem(TMenuItem* Item);
 // Where the items of the form's menu bar are shown, in the window's pixels.
 std::vector<Rect> MenuBarItemRects(TForm* Form);
 // The client area within the window, and the window without its frame, in logical pixels.
 Rect ClientRect(TForm* Form);
 Rect WindowRect(TForm* Form);
 Rect ScreenRect();
+// Resizes the window as dragging its frame does, so that its client area would be Width by
+// Height; the window keeps to its minimum.
+void ResizeWindow(TForm* Form, int Width, int Height);
+// The rows of a memo's text that its view shows now, top to bottom.
+std::vector<std::string> RowsInView(TMemo* Memo);
 // The window's frame: what its title bar offers, and whether the user can resize it.
 struct FrameHints {
   bool minimise, maximise, close, resizable;

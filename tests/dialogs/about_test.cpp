@@ -192,18 +192,15 @@ TEST_F(AboutBox, EveryWayOfClosingEndsTheRun) {
   }
 }
 
-TEST_F(AboutBox, EscapeDoesNotClose) {
-  Show(
-      [](Taboutform& box) {
-        tk::SetFocus(box.Button1);
-        tk::KeyDown(&box, VK_ESCAPE);
-        tk::SetFocus(box.Memo1);
-        tk::KeyDown(&box, VK_ESCAPE);
-        tk::ProcessEvents();
-        EXPECT_TRUE(box.Visible());
-        EXPECT_TRUE(tk::IsModal(&box));
-      },
-      false);
+TEST_F(AboutBox, EscapeClosesItAsTheCloseBoxDoes) {
+  for (const bool onButton : {true, false}) {
+    Show([&](Taboutform& box) {
+      tk::SetFocus(onButton ? static_cast<TControl*>(box.Button1) : box.Memo1);
+      tk::KeyDown(&box, VK_ESCAPE);
+      tk::ProcessEvents();
+      EXPECT_FALSE(box.Visible()) << onButton;
+    });
+  }
 }
 
 TEST_F(AboutBox, EachShowingMakesANewBoxAndFreesIt) {

@@ -257,16 +257,13 @@ TEST_F(SetupDialog, AccessKeysPressTheButtons) {
   }
 }
 
-TEST_F(SetupDialog, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
+TEST_F(SetupDialog, EnterPressesOnlyTheFocusedButton) {
   auto dialog = NewDialog(false);
   EXPECT_FALSE(Run(*dialog, [](Tsetupform& d) {
     for (TControl* c : std::initializer_list<TControl*>{d.host, d.port, d.passwd, d.nick}) {
       tk::SetFocus(c);
       tk::KeyDown(c, VK_RETURN);
-      tk::KeyDown(c, VK_ESCAPE);
     }
-    tk::SetFocus(d.Button1);
-    tk::KeyDown(&d, VK_ESCAPE);
     tk::ProcessEvents();
     ASSERT_TRUE(d.Visible());
     EXPECT_EQ(Now(), kBefore);
@@ -275,6 +272,19 @@ TEST_F(SetupDialog, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
   }));
   EXPECT_EQ(Now(), (Written{kBefore.host, kBefore.clientPort, kBefore.serverPort, "pw", "me"}));
   EXPECT_EQ(dialog->ModalResult(), mrOk);
+}
+
+// Esc, from any control, closes the dialog as its close box does, which writes nothing.
+TEST_F(SetupDialog, EscapeClosesItAsTheCloseBoxDoes) {
+  for (const bool onButton : {true, false}) {
+    auto dialog = NewDialog(false);
+    EXPECT_FALSE(Run(*dialog, [&](Tsetupform& d) {
+      tk::SetFocus(onButton ? static_cast<TControl*>(d.Button1) : d.port);
+      tk::KeyDown(&d, VK_ESCAPE);
+      tk::ProcessEvents();
+    })) << onButton;
+    EXPECT_EQ(Now(), kBefore) << onButton;
+  }
 }
 
 TEST_F(SetupDialog, ShowformShowsBothTabsAndFreesItsDialog) {

@@ -67,6 +67,7 @@ class FormPeer : public Holder<tk::ws::FormPeer> {
   void Show(TPosition, int, int) override { calls.push_back("show"); }
   void Hide() override { calls.push_back("hide"); }
   void SetModal(bool V) override { calls.push_back(V ? "modal" : "modeless"); }
+  void SetActiveControl(tk::ws::ControlPeer*) override { calls.push_back("active control"); }
   TRect ScreenBounds() const override { return {}; }
   void Alert() override { calls.push_back("alert"); }
 };
@@ -84,6 +85,7 @@ class MemoPeer : public Peer<tk::ws::MemoPeer> {
   void SetWordWrap(bool) override {}
   void SetBorderStyle(TBorderStyle) override {}
   void SetColor(TColor) override {}
+  void ScrollPages(int Delta) override { calls.push_back("pages " + std::to_string(Delta)); }
 };
 
 class EditPeer : public Peer<tk::ws::EditPeer> {
@@ -270,6 +272,120 @@ TEST_F(Core, AlignedControlsFollowTheClientArea) {
     EXPECT_EQ(Of(memo).bounds, (TRect{0, 0, c.width, c.height - 38}));
     EXPECT_EQ(memo->Height(), c.height - 38);
   }
+}
+
+TEST_F(Core, AnchoredControlsKeepTheirEdges) {
+  // As the chat window: a rule across the top, the transcript taking the room, the input line
+  // at the bottom taking the width; and one of each other kind.
+  auto* rule = Place<TBevel>(form, form, 0, 0, 400, 2);
+  rule->SetAnchors(akLeft | akTop | akRight);
+  auto* memo = Place<TMemo>(form, form, 0, 2, 400, 260);
+  memo->SetAnchors(akAll);
+  auto* edit = Place<TEdit>(form, form, 0, 262, 396, 21);
+  edit->SetAnchors(akLeft | akRight | akBottom);
+  auto* corner = Place<TButton>(form, form, 300, 270, 80, 20);
+  corner->SetAnchors(akRight | akBottom);
+  auto* middle = Place<TButton>(form, form, 150, 100, 100, 30);
+  middle->SetAnchors(0);
+  auto* still = Place<TButton>(form, form, 10, 10, 50, 20);  // akLeft | akTop, the default
+  EXPECT_EQ(still->Anchors(), akLeft | akTop);
+  struct Case {
+    int width, height;
+  };
+  // Larger, smaller than designed (a narrow terminal), and back: the designed bounds again.
+  for (const Case c : {Case{600, 500}, Case{320, 300}, Case{400, 300}}) {
+    tk::core::Resized(form, c.width, c.height);
+    const int dw = c.width - 400, dh = c.height - 300;
+    EXPECT_EQ(Of(rule).bounds, (TRect{0, 0, 400 + dw, 2})) << c.width;
+    EXPECT_EQ(Of(memo).bounds, (TRect{0, 2, 400 + dw, 260 + dh})) << c.width;
+    EXPECT_EQ(Of(edit).bounds, (TRect{0, 262 + dh, 396 + dw, 21})) << c.width;
+    EXPECT_EQ(Of(corner).bounds, (TRect{300 + dw, 270 + dh, 80, 20})) << c.width;
+    EXPECT_EQ(Of(middle).bounds, (TRect{150 + dw / 2, 100 + dh / 2, 100, 30})) << c.width;
+    EXPECT_EQ(Of(still).bounds, (TRect{10, 10, 50, 20})) << c.width;
+    EXPECT_EQ(memo->Height(), 260 + dh);
+  }
+  // Bounds set while the form is larger measure from there.
+  tk::core::Resized(form, 500, 300);
+  corner->SetBounds(400, 270, 80, 20);
+  tk::core::Resized(form, 400, 300);
+  EXPECT_EQ(corner->Left(), 300);
+}
+
+TEST_F(Core, TabGoesAlongTheFocusOrderIntoTheShownPage) {
+  auto* nick = Place<TEdit>(form, form, 0, 0, 10, 10);
+  auto* pages = Place<TPageControl>(form, form, 0, 20, 200, 100);
+  auto* server = new TTabSheet(form);
+  server->SetPageControl(pages);
+  auto* client = new TTabSheet(form);
+  client->SetPageControl(pages);
+  auto* host = Place<TEdit>(form, client, 0, 0, 10, 10);
+  auto* port = Place<TEdit>(form, server, 0, 0, 10, 10);
+  auto* hidden = Place<TEdit>(form, form, 0, 0, 10, 10);
+  hidden->SetVisible(false);
+  auto* button = Place<TButton>(form, form, 0, 0, 10, 10);
+  using Order = std::vector<TControl*>;
+  // Two tabs show: the tab bar is a stop of its own.
+  pages->SetActivePage(server);
+  EXPECT_EQ(tk::ws::FocusOrder(form), (Order{nick, pages, port, button}));
+  client->SetTabVisible(false);
+  EXPECT_EQ(tk::ws::FocusOrder(form), (Order{nick, port, button}));
+  server->SetTabVisible(false);
+  client->SetTabVisible(true);
+  EXPECT_EQ(tk::ws::FocusOrder(form), (Order{nick, host, button}));
+  EXPECT_EQ(tk::ws::NextInFocusOrder(form, nick, 1), host);
+  EXPECT_EQ(tk::ws::NextInFocusOrder(form, button, 1), nick);
+  EXPECT_EQ(tk::ws::NextInFocusOrder(form, nick, -1), button);
+  EXPECT_EQ(tk::ws::NextInFocusOrder(form, nullptr, 1), nick);
+  EXPECT_EQ(tk::ws::FirstFocus(form), nick);
+  form->SetActiveControl(button);
+  EXPECT_EQ(tk::ws::FirstFocus(form), button);
+  form->SetActiveControl(hidden);
+  EXPECT_EQ(tk::ws::FirstFocus(form), nick) << "one that cannot take the focus is passed over";
+  form->SetActiveControl(button);
+  delete button;
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+  EXPECT_EQ(tk::ws::FirstFocus(form), nick);
+}
+
+TEST_F(Core, PageKeysFromAnEditScrollTheFormsTranscript) {
+  auto* small = Place<TMemo>(form, form, 0, 0, 50, 20);
+  auto* transcript = Place<TMemo>(form, form, 0, 20, 400, 200);
+  auto* edit = Place<TEdit>(form, form, 0, 230, 400, 21);
+  EXPECT_TRUE(tk::core::PageKey(edit, 33, 0));
+  EXPECT_TRUE(tk::core::PageKey(edit, 34, 0));
+  EXPECT_TRUE(Of(transcript).Called("pages -1"));
+  EXPECT_TRUE(Of(transcript).Called("pages 1"));
+  EXPECT_FALSE(Of(small).Called("pages -1"));
+  EXPECT_FALSE(tk::core::PageKey(edit, 33, ssCtrl));
+  EXPECT_FALSE(tk::core::PageKey(edit, 'A', 0));
+  transcript->SetVisible(false);
+  small->SetVisible(false);
+  EXPECT_FALSE(tk::core::PageKey(edit, 33, 0));
+}
+
+TEST_F(Core, EscClosesOnlyAModalFormAndQuitEndsEveryRun) {
+  EXPECT_FALSE(tk::core::FormCancelAsked(form)) << "a form that is not modal keeps Esc";
+  auto* dialog = new TForm(Application);
+  ws->step = [&] { EXPECT_TRUE(tk::core::FormCancelAsked(dialog)); };
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_FALSE(dialog->Visible());
+  // Quit from inside a dialog that another opened: both runs end, then the main form closes.
+  auto* inner = new TForm(Application);
+  int depth = 0;
+  ws->step = [&] {
+    if (++depth == 1) {
+      inner->ShowModal();
+      return;
+    }
+    tk::core::QuitAsked();
+  };
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  main->Show();
+  dialog->ShowModal();
+  EXPECT_FALSE(inner->Visible());
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_FALSE(main->Visible()) << "the main form closed as from its close box";
 }
 
 TEST_F(Core, TheHolderHearsItsFocusOrder) {

@@ -56,7 +56,7 @@ TEST_F(Edit, KeyCodesAndShiftState) {
       {VK_RETURN, ssCtrl},
       {VK_RETURN, ssAlt},
       {VK_ESCAPE, 0},
-      {'Q', ssCtrl},
+      {'K', ssCtrl},  // Ctrl+Q is the program's own: it ends it
       {'7', 0},
       {8, 0},
       {46, ssCtrl | ssShift},

@@ -57,6 +57,14 @@ TEST_F(Menu, StructureReadsBack) {
   EXPECT_THROW(mode->Items(4), EListError);
 }
 
+TEST_F(Menu, ASeparatorIsALineWithNoTextBesideIt) {
+  const tk::ShownMenuItem line = tk::ShownItem(separator);
+  EXPECT_TRUE(line.separator);
+  EXPECT_EQ(line.text, "") << "a style draws a separator's text beside its line";
+  EXPECT_FALSE(tk::ShownItem(client).separator);
+  EXPECT_EQ(tk::ShownItem(client).text, "&Client");
+}
+
 TEST_F(Menu, ChoosingRunsOnClickWithTheItemAsSender) {
   tk::ChooseMenuItem(client);
   tk::ChooseMenuItem(about);

@@ -54,17 +54,24 @@ TEST_F(Modal, EndsHoweverTheFormIsClosed) {
   }
 }
 
-TEST_F(Modal, EscapeDoesNotEndTheRun) {
+TEST_F(Modal, EscapeEndsTheRunAsTheCloseBoxDoes) {
   int escapes = 0;
   tk::SetModalHook([&](TForm* f) {
     tk::SetFocus(closeButton);
     tk::KeyDown(f, VK_ESCAPE);
     ++escapes;
-    EXPECT_TRUE(f->Visible());
-    f->Close();
+    EXPECT_FALSE(f->Visible());
+    if (f->Visible()) f->Close();
   });
-  dialog->ShowModal();
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_EQ(escapes, 1);
+  // Shown without a modal run, the form keeps Esc for its controls.
+  tk::SetModalHook(nullptr);
+  dialog->Show();
+  tk::ProcessEvents();
+  tk::KeyDown(dialog.get(), VK_ESCAPE);
+  EXPECT_TRUE(dialog->Visible());
+  dialog->Hide();
 }
 
 TEST_F(Modal, OuterEventsAreDeliveredDuringTheRun) {

@@ -104,3 +104,41 @@ TEST(StatusBar, OnePanelAlongTheBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+// As the setup dialogs: an edit on the form, a page with one tab shown that holds more edits,
+// a button after it. Tab goes along the core's order into the page and never onto its tab bar.
+TEST_F(Pages, TabGoesFromTheFormIntoTheShownPageAndRound) {
+  auto* nick = Place<TEdit>(form.get(), form.get(), 0, 300, 100, 21);
+  nick->SetTabOrder(0);
+  pages->SetTabOrder(1);
+  auto* host = Place<TEdit>(form.get(), client, 8, 8, 100, 21);
+  auto* port = Place<TEdit>(form.get(), client, 8, 40, 100, 21);
+  Place<TEdit>(form.get(), server, 8, 8, 100, 21);  // on the hidden page
+  auto* button = Place<TButton>(form.get(), form.get(), 0, 330, 100, 25);
+  server->SetTabVisible(false);
+  form->SetActiveControl(port);
+  form->Show();
+  tk::ProcessEvents();
+  EXPECT_EQ(tk::FocusedControl(), port) << "the form opens on its active control";
+  tk::SetFocus(nick);
+  const std::vector<TControl*> forward{host, port, button, nick, host};
+  for (TControl* expected : forward) {
+    tk::KeyDown(tk::FocusedControl(), 9);
+    EXPECT_EQ(tk::FocusedControl(), expected) << expected->Name();
+  }
+  tk::TypeText(host, "example");
+  tk::KeyDown(tk::FocusedControl(), 9, ssShift);
+  EXPECT_EQ(tk::FocusedControl(), nick);
+  tk::KeyDown(tk::FocusedControl(), 9, ssShift);
+  EXPECT_EQ(tk::FocusedControl(), button);
+  // With both tabs shown the tab bar is a stop of its own, as its arrows then choose.
+  server->SetTabVisible(true);
+  tk::SetFocus(nick);
+  tk::KeyDown(nick, 9);
+  EXPECT_EQ(tk::FocusedControl(), pages);
+  form->Hide();
+}
+
+}  // namespace

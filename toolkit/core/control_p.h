@@ -20,6 +20,10 @@ struct TControl::Impl {
   void ApplyBounds(const tk::ws::TRect& Bounds);
   // The platform gave the control this place: take it without telling the peer back.
   void TakeBounds(const tk::ws::TRect& Bounds);
+  // Takes the present bounds and the parent's present size as what the anchors measure from.
+  void RebaseAnchors();
+  // Where the anchors put the control in a parent of this size.
+  tk::ws::TRect Anchored(int ParentWidth, int ParentHeight) const;
 
   TControl* self = nullptr;
   std::unique_ptr<tk::ws::ControlPeer> peer;
@@ -27,6 +31,11 @@ struct TControl::Impl {
   // A platform's first guess at a control that nobody has placed yet.
   tk::ws::TRect bounds{0, 0, 100, 30};
   TAlign align = alNone;
+  TAnchors anchors = akLeft | akTop;
+  // What the anchors measure from: the bounds the program last gave, and the size its parent
+  // had then.
+  tk::ws::TRect anchorBase{0, 0, 100, 30};
+  int anchorParentWidth = 0, anchorParentHeight = 0;
   bool visible = true;
   bool enabled = true;
   bool tabStop = false;     // set by controls that take the focus

@@ -26,6 +26,31 @@ void TControl::Impl::TakeBounds(const tk::ws::TRect& Bounds) {
   if (resized) Realign();
 }
 
+void TControl::Impl::RebaseAnchors() {
+  anchorBase = bounds;
+  if (parent) {
+    const tk::ws::TRect& p = tk::Private(parent).bounds;
+    anchorParentWidth = p.Width;
+    anchorParentHeight = p.Height;
+  }
+}
+
+tk::ws::TRect TControl::Impl::Anchored(int ParentWidth, int ParentHeight) const {
+  // One axis: the near edge, the far edge, or both (the size follows), or neither (the middle).
+  auto axis = [](int start, int size, int grown, bool nearEdge, bool farEdge) {
+    if (nearEdge && farEdge) return std::pair{start, std::max(size + grown, 0)};
+    if (farEdge) return std::pair{start + grown, size};
+    if (!nearEdge) return std::pair{start + grown / 2, size};
+    return std::pair{start, size};
+  };
+  const tk::ws::TRect& b = anchorBase;
+  const auto [left, width] =
+      axis(b.Left, b.Width, ParentWidth - anchorParentWidth, anchors & akLeft, anchors & akRight);
+  const auto [top, height] =
+      axis(b.Top, b.Height, ParentHeight - anchorParentHeight, anchors & akTop, anchors & akBottom);
+  return {left, top, width, height};
+}
+
 void TControl::Impl::AddChild(TControl* Child) {
   children.push_back(Child);
   Impl& c = tk::Private(Child);
@@ -82,6 +107,9 @@ void TControl::Impl::Realign() {
     c->ApplyBounds({0, bottom, width, c->bounds.Height});
   }
   for (Impl* c : aligned(alClient)) c->ApplyBounds({0, top, width, std::max(bottom - top, 0)});
+  // The others keep to the edges they are anchored to; those at the top left stay as placed.
+  for (Impl* c : aligned(alNone))
+    if (c->anchors != (akLeft | akTop)) c->ApplyBounds(c->Anchored(width, bounds.Height));
 }
 
 TControl::TControl(TComponent* AOwner, std::unique_ptr<Impl> AImpl)
@@ -107,6 +135,7 @@ void TControl::SetParent(TWinControl* AParent) {
   d->peer->SetParent(AParent ? static_cast<tk::ws::WinControlPeer*>(tk::Private(AParent).peer.get())
                              : nullptr);
   if (AParent) {
+    d->RebaseAnchors();
     tk::Private(AParent).AddChild(this);
     d->peer->SetVisible(d->visible);
   }
@@ -127,6 +156,7 @@ int TControl::Height() const {
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   d->ApplyBounds({ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0)});
+  d->RebaseAnchors();
   if (d->align != alNone && d->parent) tk::Private(d->parent).Realign();
 }
 
@@ -137,6 +167,15 @@ TAlign TControl::Align() const {
 void TControl::SetAlign(TAlign Value) {
   d->align = Value;
   if (d->parent) tk::Private(d->parent).Realign();
+}
+
+TAnchors TControl::Anchors() const {
+  return d->anchors;
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+  d->anchors = Value;
+  d->RebaseAnchors();
 }
 
 bool TControl::Visible() const {

@@ -131,6 +131,18 @@ void TForm::SetMenu(TMainMenu* Value) {
   f.form().SetMenu(Value ? tk::ws::PeerOf(Value) : nullptr);
 }
 
+TControl* TForm::ActiveControl() const {
+  const Impl& f = tk::Private(this);
+  return f.activeControlLife.Ended() ? nullptr : f.activeControl;
+}
+
+void TForm::SetActiveControl(TControl* Value) {
+  Impl& f = tk::Private(this);
+  f.activeControl = Value;
+  f.activeControlLife = Value ? tk::Private(Value).lifetime.Observe() : tk::Lifetime().Observe();
+  f.form().SetActiveControl(Value ? tk::Private(Value).peer.get() : nullptr);
+}
+
 void TForm::Show() {
   Impl& f = tk::Private(this);
   f.visible = true;
@@ -151,8 +163,11 @@ TModalResult TForm::ShowModal() {
   // The form counts as modal from the moment it shows.
   const std::unique_ptr<tk::ws::Loop> loop = tk::ws::Require().CreateLoop(true);
   f.modalLoop = loop.get();
+  auto& modal = tk::Private(Application).modalForms;
+  modal.push_back(this);
   Show();
   if (f.modalResult == mrNone) loop->Run();
+  std::erase(modal, this);
   f.modalLoop = nullptr;
   f.form().Hide();
   f.form().SetModal(false);
@@ -170,16 +185,6 @@ TModalResult TForm::ModalResult() const {
 
 void TForm::SetModalResult(TModalResult Value) {
   tk::Private(this).modalResult = Value;
-}
-
-TControl* TForm::ActiveControl() const {
-  return tk::Private(this).activeControl;
-}
-
-void TForm::SetActiveControl(TControl* Value) {
-  Impl& f = tk::Private(this);
-  f.activeControl = Value;
-  f.form().SetActiveControl(Value ? tk::Private(Value).peer.get() : nullptr);
 }
 
 void TForm::DoCreate() {
@@ -200,6 +205,18 @@ namespace tk::core {
 
 void FormCloseAsked(TForm* Form) {
   Form->Close();
+}
+
+bool FormCancelAsked(TForm* Form) {
+  if (!tk::Private(Form).modalLoop) return false;
+  Form->Close();
+  return true;
+}
+
+void QuitAsked() {
+  const std::vector<TForm*> modal = tk::Private(Application).modalForms;
+  for (auto it = modal.rbegin(); it != modal.rend(); ++it) (*it)->Close();
+  if (TForm* main = Application->MainForm()) main->Close();
 }
 
 void FormActivated(TForm* Form) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/core/control_p.h"
 #include "toolkit/forms.h"
@@ -20,9 +21,10 @@ struct TForm::Impl : TControl::Impl {
   TColor color = clBtnFace;
   TFont font;
   TMainMenu* menu = nullptr;
+  TControl* activeControl = nullptr;
+  tk::Lifetime::Observer activeControlLife = tk::Lifetime().Observe();
   tk::ws::Loop* modalLoop = nullptr;
   TModalResult modalResult = mrNone;
-  TControl* activeControl = nullptr;
   bool active = false;
   int alerts = 0;  // how often Alert asked for attention
 };
@@ -32,4 +34,6 @@ struct TApplication::Impl {
   std::string title = "Nuvak";
   TForm* mainForm = nullptr;
   tk::ws::Loop* mainLoop = nullptr;
+  // The forms in their modal runs, the innermost last.
+  std::vector<TForm*> modalForms;
 };

@@ -134,6 +134,8 @@ class TRowView {
   }
   void ToTop() { ToLine(FirstNumber()); }
   void ToEnd() { FFollowing = true; }
+  // The number the next line added gets: the newest line's plus one.
+  uint64_t NextNumber() const { return FDropped + FCount; }
   bool Following() const { return FFollowing; }
 
  private:

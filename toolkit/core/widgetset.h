@@ -90,6 +90,8 @@ class MemoPeer : public ControlPeer {
   virtual void SetWordWrap(bool Value) = 0;
   virtual void SetBorderStyle(TBorderStyle Value) = 0;
   virtual void SetColor(TColor Value) = 0;
+  // Scrolls the view by pages of its height (up is negative), as PageUp and PageDown in it do.
+  virtual void ScrollPages(int Delta) = 0;
 };
 
 class EditPeer : public ControlPeer {
@@ -168,7 +170,9 @@ class MainMenuPeer {
 class FormPeer : public WinControlPeer {
  public:
   virtual void SetCaption(const std::string& Value) = 0;
-  // The client area, where controls are placed; the form is never resizable by the user.
+  // The client area, where controls are placed, as the program sets it: a sizeable form opens
+  // at this size and is never made smaller (the size the user gives comes back with
+  // core::Resized), any other keeps it.
   virtual void SetClientSize(int Width, int Height) = 0;
   virtual void SetBorderStyle(TBorderStyle Value) = 0;
   virtual void SetColor(TColor Value) = 0;
@@ -186,10 +190,9 @@ class FormPeer : public WinControlPeer {
   virtual void SetModal(bool Value) = 0;
   // Where the window is now, for a form that shows (the platform may have moved it).
   virtual TRect ScreenBounds() const = 0;
-  // The control that takes the focus when the form shows (nullptr: the face's own choice), and
-  // at once while it shows. The core keeps the value (TForm::ActiveControl) for a face that
-  // reads it when it shows the form.
-  virtual void SetActiveControl(ControlPeer* /*Control*/) {}
+  // TForm::ActiveControl changed: while the form shows, the focus moves there at once (a face
+  // reads the value itself, through FirstFocus, when it shows the form).
+  virtual void SetActiveControl(ControlPeer* Control) = 0;
   // Draws the user's eye to the form until it is active again (the core calls it only while the
   // form is not active).
   virtual void Alert() = 0;
@@ -254,6 +257,17 @@ ControlPeer* PeerOf(const TControl* Control);
 MenuItemPeer* PeerOf(const TMenuItem* Item);
 MainMenuPeer* PeerOf(const TMainMenu* Menu);
 
+// The controls that Tab goes through on Holder, in the core's focus order, down into the shown
+// page of a page control: those that take the focus and are visible and enabled. A page control
+// itself is one stop only while more than one of its tabs shows (then its arrows choose).
+std::vector<TControl*> FocusOrder(const TWinControl* Holder);
+// The control Step places along the form's focus order from From (round at the ends); From
+// outside the order gives the first (Step 1) or the last.
+TControl* NextInFocusOrder(const TForm* Form, const TControl* From, int Step);
+// The control a form gives the focus to as it shows: its ActiveControl while that can take it,
+// else the first of its focus order; nullptr when none can.
+TControl* FirstFocus(const TForm* Form);
+
 }  // namespace tk::ws
 
 // ---- What the backend tells the core. Each runs the object's handlers inside tk::Guarded; a
@@ -281,6 +295,15 @@ void MenuItemChosen(TMenuItem* Item);
 
 // The user closed the form from its title bar (or the terminal's close key): as Close().
 void FormCloseAsked(TForm* Form);
+// Esc on the form: a form in its modal run (a dialog) closes as from its close box; others let
+// the key be. True when it closed.
+bool FormCancelAsked(TForm* Form);
+// The user asked to end the program (Ctrl+Q): every modal run ends from the innermost, then the
+// main form closes, as from its close box.
+void QuitAsked();
+// PageUp or PageDown (Key 33 or 34, no modifier) that the focused control From leaves: the
+// transcript of its form (its largest memo that shows) scrolls a page. True when one did.
+bool PageKey(TControl* From, TKey Key, TShiftState Shift);
 // The form became the active window (OnActivate runs), or stopped being it.
 void FormActivated(TForm* Form);
 void FormDeactivated(TForm* Form);

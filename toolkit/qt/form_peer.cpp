@@ -1,9 +1,11 @@
-// A form as a top-level QWidget: a fixed-size client area, with the menu bar above it.
+// A form as a top-level QWidget: the client area, with the menu bar above it.
+#include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <functional>
 #include <vector>
 
 #include "toolkit/qt/graphics_p.h"
@@ -13,18 +15,64 @@
 namespace tk::qt {
 namespace {
 
+// The window: Tab and Shift+Tab go along the core's focus order, which reaches into the shown
+// page and leaves out what the core leaves out (a page control's tab bar of one tab).
+class FormWindow final : public QWidget {
+ public:
+  explicit FormWindow(TForm* Form) : QWidget(nullptr, Qt::Window), FForm(Form) {}
+
+ protected:
+  bool focusNextPrevChild(bool Next) override {
+    const TControl* from = ControlOf(QApplication::focusWidget());
+    // A widget within a control (none here now) counts as the control.
+    for (QWidget* w = QApplication::focusWidget(); !from && w && w != this; w = w->parentWidget())
+      from = ControlOf(w);
+    if (QWidget* to = WidgetOf(ws::NextInFocusOrder(FForm, from, Next ? 1 : -1))) {
+      to->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+    return QWidget::focusNextPrevChild(Next);
+  }
+
+ private:
+  TForm* FForm;
+};
+
+// A key of the window itself, whichever of its controls has the focus.
+QAction* WindowKey(QWidget* Window, const QKeySequence& Key, std::function<void()> Run) {
+  auto* action = new QAction(Window);
+  action->setShortcut(Key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(action, &QAction::triggered, action, std::move(Run));
+  Window->addAction(action);
+  return action;
+}
+
 class FormPeer final : public HolderPeer<ws::FormPeer> {
  public:
-  explicit FormPeer(TForm* Form) : HolderPeer(Form, new QWidget(nullptr, Qt::Window)), FForm(Form) {
+  explicit FormPeer(TForm* Form) : HolderPeer(Form, new FormWindow(Form)), FForm(Form) {
     FLayout = new QVBoxLayout(widget);
     FLayout->setContentsMargins(0, 0, 0, 0);
     FLayout->setSpacing(0);
-    // The window takes the size of its client area plus the menu bar, and the user cannot
-    // change it.
+    // The window takes the size of its client area plus the menu bar; the border style says
+    // whether the user may make it larger.
     FLayout->setSizeConstraint(QLayout::SetFixedSize);
     client = new QWidget(widget);
     client->setAutoFillBackground(true);
     FLayout->addWidget(client);
+    // The size the user gives the window is the client area's in the core, which lays out the
+    // controls anew.
+    FHooks.emplace_back(OnEvent(client.data(), QEvent::Resize, [this](QEvent*) {
+      if (client->width() != FForm->ClientWidth() || client->height() != FForm->ClientHeight())
+        core::Resized(FForm, client->width(), client->height());
+      return false;
+    }));
+    // Esc cancels a dialog as its close box does; it is the window's only while modal, so that
+    // elsewhere the focused control has it.
+    FEscape =
+        WindowKey(widget, QKeySequence(Qt::Key_Escape), [this] { core::FormCancelAsked(FForm); });
+    FEscape->setEnabled(false);
+    WindowKey(widget, QKeySequence(Qt::CTRL | Qt::Key_Q), [] { core::QuitAsked(); });
     FHooks.emplace_back(OnEvent(widget.data(), QEvent::Close, [this](QEvent*) {
       core::FormCloseAsked(FForm);
       return false;  // the window hides itself
@@ -50,14 +98,20 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
   void SetBounds(const ws::TRect&) override {}
 
   void SetCaption(const std::string& Value) override { widget->setWindowTitle(ToQString(Value)); }
-  void SetClientSize(int Width, int Height) override { client->setFixedSize(Width, Height); }
+  void SetClientSize(int Width, int Height) override {
+    FDesigned = QSize(Width, Height);
+    ApplySize();
+  }
 
   void SetBorderStyle(TBorderStyle Value) override {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (Value != bsDialog) flags |= Qt::WindowMinimizeButtonHint;
+    if (Value == bsSizeable) flags |= Qt::WindowMaximizeButtonHint;
+    FSizeable = Value == bsSizeable;
     const bool shown = widget->isVisible();
     widget->setWindowFlags(flags);
+    ApplySize();
     if (shown) widget->show();
   }
 
@@ -88,17 +142,27 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
   }
 
   void Show(TPosition Position, int Left, int Top) override {
-    const Placement wanted{Position, Left, Top, client->width(), client->height()};
-    if (!widget->isVisible() || !(wanted == FPlaced)) ApplyPosition(wanted);
+    const bool opening = !widget->isVisible();
+    const Placement wanted{Position, Left, Top, FDesigned.width(), FDesigned.height()};
+    if (opening || !(wanted == FPlaced)) ApplyPosition(wanted);
     widget->show();
     widget->raise();
     widget->activateWindow();
+    // The focus goes where the form says, not to the first widget Qt would choose.
+    if (opening)
+      if (QWidget* first = WidgetOf(ws::FirstFocus(FForm))) first->setFocus(Qt::TabFocusReason);
   }
 
   void Hide() override { widget->hide(); }
 
+  void SetActiveControl(ws::ControlPeer* /*Control*/) override {
+    if (!widget->isVisible()) return;
+    if (QWidget* wanted = WidgetOf(ws::FirstFocus(FForm))) wanted->setFocus(Qt::OtherFocusReason);
+  }
+
   void SetModal(bool Value) override {
     widget->setWindowModality(Value ? Qt::ApplicationModal : Qt::NonModal);
+    FEscape->setEnabled(Value);
   }
 
   ws::TRect ScreenBounds() const override {
@@ -113,6 +177,25 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
     int left, top, width, height;
     bool operator==(const Placement&) const = default;
   };
+
+  // A fixed window is exactly its client area and bar; a sizeable one opens at that size and
+  // may grow.
+  void ApplySize() {
+    if (!FDesigned.isValid()) return;
+    if (!FSizeable) {
+      FLayout->setSizeConstraint(QLayout::SetFixedSize);
+      client->setFixedSize(FDesigned);
+      return;
+    }
+    FLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    client->setMinimumSize(FDesigned);
+    client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    client->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (!widget->isVisible()) {
+      client->resize(FDesigned);
+      widget->adjustSize();
+    }
+  }
 
   void ApplyPosition(const Placement& Wanted) {
     FPlaced = Wanted;
@@ -133,6 +216,9 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
   QVBoxLayout* FLayout;
   QPointer<QMenuBar> FBar;
   Placement FPlaced{poDesigned, 0, 0, 0, 0};
+  QSize FDesigned{-1, -1};
+  bool FSizeable = false;
+  QAction* FEscape = nullptr;
 };
 
 }  // namespace

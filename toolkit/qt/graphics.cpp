@@ -24,10 +24,13 @@ QColor ToQColor(TColor Color) {
 
 QFont ToQFont(const TFont& Font) {
   QFont f;
+  // Emoji come from a colour emoji face where the form's face has none (the package recommends
+  // one); the system's fallbacks follow.
+  const QString emoji = QStringLiteral("Noto Color Emoji");
   if (Font.Name() == DesignFontName) {
-    f.setFamilies({QString::fromLatin1(DesignFontFace)});
+    f.setFamilies({QString::fromLatin1(DesignFontFace), emoji});
   } else {
-    f.setFamily(QString::fromStdString(Font.Name()));
+    f.setFamilies({QString::fromStdString(Font.Name()), emoji});
   }
   // Where the face is missing, the desktop's sans-serif font stands in.
   f.setStyleHint(QFont::SansSerif);

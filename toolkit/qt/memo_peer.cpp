@@ -52,6 +52,10 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
     view()->setFrameShape(Value == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
   }
 
+  void ScrollPages(int Delta) override {
+    if (view()) view()->ScrollPages(Delta);
+  }
+
   void SetColor(TColor Value) override {
     QPalette p = view()->palette();
     p.setColor(QPalette::Base, ToQColor(Value));

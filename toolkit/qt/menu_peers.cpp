@@ -29,8 +29,10 @@ class MenuItemPeer final : public ws::MenuItemPeer {
 
   void SetCaption(const std::string& Value) override {
     caption = ToQString(Value);
-    action->setSeparator(Value == "-");
-    action->setText(caption);
+    // A separator carries no text: styles draw a separator's text beside its line.
+    const bool separator = Value == "-";
+    action->setSeparator(separator);
+    action->setText(separator ? QString() : caption);
     if (submenu) submenu->setTitle(caption);
   }
 

@@ -22,8 +22,15 @@ class EditPeer final : public Peer<ws::EditPeer> {
     OnEvent(line, QEvent::KeyPress, [Edit, line](QEvent* e) {
       if (!line->isEnabled()) return false;
       auto* event = static_cast<QKeyEvent*>(e);
-      return core::EditKeyDown(Edit, ToVirtualKey(event->key(), event->modifiers()),
-                               ToShiftState(event->modifiers()));
+      const TKey key = ToVirtualKey(event->key(), event->modifiers());
+      const TShiftState shift = ToShiftState(event->modifiers());
+      if (core::EditKeyDown(Edit, key, shift)) return true;
+      // An access key that nothing on the form answers (a hidden tab's) types nothing.
+      if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier &&
+          !event->text().isEmpty())
+        return true;
+      // A line has no pages: PageUp and PageDown scroll the form's transcript.
+      return core::PageKey(Edit, key, shift);
     });
     QObject::connect(line, &QLineEdit::textEdited, line, [Edit](const QString& Text) {
       std::string typed = FromQString(Text);

@@ -235,6 +235,10 @@ void TranscriptView::ScrollRows(int Delta) {
   UpdateBar();
 }
 
+void TranscriptView::ScrollPages(int Delta) {
+  ScrollRows(Delta * std::max(1, RowsInView() - 1));
+}
+
 void TranscriptView::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
   Changed();
@@ -341,16 +345,15 @@ void TranscriptView::keyPressEvent(QKeyEvent* Event) {
   if (Event->matches(QKeySequence::Copy)) return CopySelection();
   if (Event->matches(QKeySequence::SelectAll)) return SelectAll();
   const bool ctrl = Event->modifiers() & Qt::ControlModifier;
-  const int page = std::max(1, RowsInView() - 1);
   switch (Event->key()) {
     case Qt::Key_Up:
       return ScrollRows(-1);
     case Qt::Key_Down:
       return ScrollRows(1);
     case Qt::Key_PageUp:
-      return ScrollRows(-page);
+      return ScrollPages(-1);
     case Qt::Key_PageDown:
-      return ScrollRows(page);
+      return ScrollPages(1);
     case Qt::Key_Home:
       if (!ctrl) break;
       FModel.ToTop();

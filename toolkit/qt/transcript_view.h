@@ -37,6 +37,8 @@ class TranscriptView : public QAbstractScrollArea {
   void SetWordWrap(bool Value);
   // A memo that holds text when it first shows opens at its first line.
   void OpenAtTop();
+  // By pages of the rows in view less one, as PageUp and PageDown (up is negative).
+  void ScrollPages(int Delta);
 
   // Where a line is and what part of it is meant: a line by its number since the first line ever
   // added, a place in its shown text (in UTF-16 units, as QString counts).

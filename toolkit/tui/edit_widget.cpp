@@ -75,9 +75,11 @@ void TEditWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
   const auto* edit = static_cast<const TEdit*>(Control);
   const int width = Cells.W;
   const int y = Cells.Y + (Cells.H - 1) / 2;
-  // An enabled field shows its extent underlined; the focused one in reverse video; a
-  // disabled one dim, with no line.
-  const attr_t field = !edit->Enabled() ? A_DIM : Focused ? A_REVERSE : A_UNDERLINE;
+  // An enabled field shows its extent underlined, the focused one bold as well (and the
+  // cursor in it); a disabled one dim, with no line. Reverse video is the selection's alone, so
+  // that it reads as selected on light and dark terminals, and the input line never merges
+  // with a status bar below it.
+  const attr_t field = !edit->Enabled() ? A_DIM : Focused ? A_UNDERLINE | A_BOLD : A_UNDERLINE;
   Canvas.Fill({Cells.X, y, width, 1}, field);
   const char32_t star = static_cast<unsigned char>(edit->PasswordChar());
   // One star for every character the user sees; the cursor and clicks go by the stars.
@@ -97,10 +99,9 @@ void TEditWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
   int x = Cells.X;
   for (std::size_t k = FView.First; k < clusters.size() && x < Cells.Right(); ++k) {
     const TCluster& real = FView.Clusters[k];
-    // The selection stands out of the reverse field in plain video.
     const bool selected =
         Focused && FLine.HasSelection() && real.Begin >= selBegin && real.Begin < selEnd;
-    const attr_t look = selected ? A_NORMAL : field;
+    const attr_t look = selected ? A_REVERSE : field;
     const int w = Canvas.Text(x, y, shown, clusters, k, clusters[k].Width, look);
     if (w == 0) break;
     x += w;

@@ -1,8 +1,11 @@
 #include "toolkit/tui/form_widget.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "toolkit/comctrls.h"
+#include "toolkit/menus.h"
+#include "toolkit/stdctrls.h"
 #include "toolkit/textcodec.h"
 #include "toolkit/tui/holder.h"
 #include "toolkit/tui/memo_widget.h"
@@ -10,9 +13,9 @@
 namespace tk::tui {
 namespace {
 
-// The fewest columns the main form's transcript keeps when the terminal is narrower than the
-// window's design: as wide as the widest dialog (the About box), so that a terminal that shows
-// the window shows every dialog it opens.
+// The fewest columns the main form's widest control that takes the width (its transcript)
+// keeps when the terminal is narrower than the window's design: as wide as the widest dialog
+// (the About box), so that a terminal that shows the window shows every dialog it opens.
 constexpr int kNarrowestGrower = 70;
 
 // Calls Fn for every widget on Holder, down into every page.
@@ -54,6 +57,12 @@ void TFormWidget::Show(TPosition, int, int) {
   FFocused = nullptr;
 }
 
+void TFormWidget::SetActiveControl(ws::ControlPeer*) {
+  // Focused() takes up the form's active control again, at once if the form shows.
+  FFocused = nullptr;
+  Invalidate();
+}
+
 void TFormWidget::Hide() {
   FMenuBar.Close();
   Screen().Remove(this);
@@ -75,14 +84,51 @@ void TFormWidget::CloseAsked() {
 
 std::pair<int, int> TFormWidget::Needs() const {
   const int cols = ColumnAt(FClientWidth), rows = RowAt(FClientHeight);
-  if (IsMain()) {
-    // The transcript gives up columns down to a readable width: the window fits a terminal
-    // narrower than its design.
-    const TCellRect grower = DesignedGrower(0, 0);
-    const int spare = std::max(0, grower.W - kNarrowestGrower);
-    return {cols - spare, rows + (FMenuBar.Menu() ? 1 : 0)};
-  }
+  if (IsMain()) return {cols - SpareColumns(), rows + (FMenuBar.Menu() ? 1 : 0)};
   return {cols + 2, rows + 2};
+}
+
+int TFormWidget::SpareColumns() const {
+  // The width each control had as designed: what it has now, less what the form gained.
+  const int gained = Form()->ClientWidth() - FClientWidth;
+  int widest = 0;
+  for (int i = 0; i < Form()->ControlCount(); ++i) {
+    const TControl* c = Form()->Controls(i);
+    const bool takesWidth =
+        c->Align() == alNone && (c->Anchors() & akLeft) && (c->Anchors() & akRight);
+    if (!c->Visible() || !takesWidth) continue;
+    const TCellRect r = CellsOf({c->Left(), c->Top(), c->Width() - gained, c->Height()}, 0, 0);
+    widest = std::max(widest, r.W);
+  }
+  return std::max(0, widest - kNarrowestGrower);
+}
+
+void TFormWidget::Fit(int Cols, int Rows) {
+  if (!IsMain()) {
+    FExtraRows = 0;
+    FGrown = nullptr;
+    const int room = Rows - (RowAt(FClientHeight) + 2);
+    for (int i = 0; i < Form()->ControlCount() && room > 0; ++i) {
+      const TControl* c = Form()->Controls(i);
+      auto* memo = dynamic_cast<const TMemo*>(c);
+      auto* widget = dynamic_cast<TMemoWidget*>(WidgetOf(c));
+      if (!memo || !widget || !c->Visible() || memo->ScrollBars() != ssNone) continue;
+      const TCellRect cells = CellsOf({c->Left(), c->Top(), c->Width(), c->Height()}, 0, 0);
+      const int lacking = std::min(room, widget->RowsNeeded(cells.W) - cells.H);
+      if (lacking > FExtraRows) FExtraRows = lacking, FGrown = c;
+    }
+    return;
+  }
+  // The client area is the terminal below the menu bar: the designed size and the pixels of
+  // the whole cells gained or given up, so that an edge that keeps to the right or the bottom
+  // moves by whole cells (an odd count of columns stands for half a pixel more, taken up).
+  const int cols = Cols - ColumnAt(FClientWidth);
+  const int rows = Rows - (FMenuBar.Menu() ? 1 : 0) - RowAt(FClientHeight);
+  const int halfPixels = std::abs(cols) * kHalfPixelsPerColumn + 1;
+  const int width = FClientWidth + (cols < 0 ? -(halfPixels / 2) : halfPixels / 2);
+  const int height = FClientHeight + rows * kPixelsPerRow;
+  if (width != Form()->ClientWidth() || height != Form()->ClientHeight())
+    core::Resized(Form(), width, height);
 }
 
 std::vector<TWidget*> TFormWidget::FocusChain() const {
@@ -97,10 +143,14 @@ TWidget* TFormWidget::Focused() {
     return FFocused;
   FFocused = nullptr;
   if (chain.empty()) return nullptr;
-  // A dialog opens on the first control of its order; the main window where typing goes, as a
-  // terminal's chat program does (its transcript may come first in the order).
+  // A form opens on its active control; else a dialog on the first control of its order, the
+  // main window where typing goes, as a terminal's chat program does (its transcript may come
+  // first in the order).
   TWidget* first = chain.front();
-  if (IsMain())
+  TWidget* wanted = WidgetOf(Form()->ActiveControl());
+  if (wanted && std::find(chain.begin(), chain.end(), wanted) != chain.end())
+    first = wanted;
+  else if (IsMain())
     for (TWidget* widget : chain)
       if (widget->TakesTyping()) {
         first = widget;
@@ -148,29 +198,13 @@ TMemoWidget* TFormWidget::MainMemo() const {
   return best;
 }
 
-TCellRect TFormWidget::DesignedGrower(int OriginX, int OriginY) const {
-  TCellRect grower;
-  for (int i = 0; i < Form()->ControlCount(); ++i) {
-    const TControl* c = Form()->Controls(i);
-    if (!c->Visible() || !dynamic_cast<TMemoWidget*>(WidgetOf(c))) continue;
-    const TCellRect r = CellsOf({c->Left(), c->Top(), c->Width(), c->Height()}, OriginX, OriginY);
-    if (r.W * r.H > grower.W * grower.H) grower = r;
-  }
-  return grower;
-}
-
-TCellRect TFormWidget::Stretch(const TControl*, const TCellRect& Designed) const {
-  if (FGrower.Empty()) return Designed;
-  // Wider than the design, or narrower down to the transcript's narrowest.
-  const int dx = std::max(kNarrowestGrower - FGrower.W, FClient.W - ColumnAt(FClientWidth));
-  const int dy = std::max(0, FClient.H - RowAt(FClientHeight));
-  int left = Designed.X, top = Designed.Y, right = Designed.Right(), bottom = Designed.Bottom();
-  const int formRight = FClient.X + ColumnAt(FClientWidth);
-  if (left >= FGrower.Right()) left += dx;
-  if (right >= FGrower.Right() || right >= formRight - 1) right += dx;
-  if (top >= FGrower.Bottom()) top += dy;
-  if (bottom >= FGrower.Bottom()) bottom += dy;
-  return {left, top, right - left, bottom - top};
+TCellRect TFormWidget::PlaceInGrownBox(const TControl* Child, const TCellRect& Cells) const {
+  if (!FGrown || FExtraRows <= 0) return Cells;
+  if (Child == FGrown) return {Cells.X, Cells.Y, Cells.W, Cells.H + FExtraRows};
+  const TCellRect grown = CellsOf(
+      {FGrown->Left(), FGrown->Top(), FGrown->Width(), FGrown->Height()}, FClient.X, FClient.Y);
+  if (Cells.Y >= grown.Bottom()) return {Cells.X, Cells.Y + FExtraRows, Cells.W, Cells.H};
+  return Cells;
 }
 
 void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
@@ -183,25 +217,43 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
     FBox = {0, 0, Cols, Rows};
     FClient = {0, bar, Cols, Rows - bar};
     Canvas.Fill(FBox, A_NORMAL);
-    // The largest memo (a transcript) takes what the terminal has beyond the designed size; a
-    // form without one keeps its designed layout.
-    FGrower = DesignedGrower(FClient.X, FClient.Y);
-    DrawChildren(Canvas, Form(), FClient, focused,
-                 [this](const TControl* c, const TCellRect& r) { return Stretch(c, r); });
+    // The core laid the controls out for the terminal's size (Fit).
+    DrawChildren(Canvas, Form(), FClient, focused);
     // Last, so that the menu drops over the controls.
     FMenuBar.Draw(Canvas, 0, Cols);
+    if (!FKeyed) DrawMenuHint(Canvas, Cols);
   } else {
-    const int w = ColumnAt(FClientWidth) + 2, h = RowAt(FClientHeight) + 2;
+    const int w = ColumnAt(FClientWidth) + 2, h = RowAt(FClientHeight) + 2 + FExtraRows;
     FBox = {(Cols - w) / 2, (Rows - h) / 2, w, h};
     FClient = FBox.Inset(1);
     Canvas.Fill(FBox, A_NORMAL);
     Canvas.Box(FBox, Top ? A_BOLD : A_NORMAL);
     Canvas.Title(FBox, caption, A_BOLD);
-    DrawChildren(Canvas, Form(), FClient, focused);
+    DrawChildren(Canvas, Form(), FClient, focused,
+                 [this](const TControl* c, const TCellRect& r) { return PlaceInGrownBox(c, r); });
   }
 }
 
+void TFormWidget::DrawMenuHint(TCanvas& Canvas, int Cols) {
+  const TMainMenu* menu = Form()->Menu();
+  if (!menu || FMenuBar.IsOpen() || menu->Items()->Count() == 0) return;
+  const TAccessCaption first = ParseCaption(menu->Items()->Items(0)->Caption());
+  std::u32string hint = U"F10";
+  if (first.Key) hint += U" or Alt+" + std::u32string(1, first.Text[first.Marked]);
+  hint += U": menu ";
+  // Only where the bar's titles leave room for it.
+  int titles = 1;
+  for (int i = 0; i < menu->Items()->Count(); ++i)
+    titles += static_cast<int>(ParseCaption(menu->Items()->Items(i)->Caption()).Text.size()) + 2;
+  const int x = Cols - static_cast<int>(hint.size());
+  if (x > titles) Canvas.Text(x, 0, hint, A_REVERSE);
+}
+
 void TFormWidget::TakeKey(const TInput& In) {
+  if (!FKeyed) {
+    FKeyed = true;
+    Invalidate();
+  }
   if (FMenuBar.Key(In)) return;
   if (In.Key == VK_F10 && !In.Shift && FMenuBar.Menu()) return FMenuBar.OpenFirst();
   const char32_t letter = In.Char ? In.Char : In.Key;
@@ -210,15 +262,24 @@ void TFormWidget::TakeKey(const TInput& In) {
     if (AccessControl(letter)) return;
   }
   if (In.Key == VK_TAB && (In.Shift & ~ssShift) == 0) return MoveFocus(In.Shift ? -1 : 1);
+  // Esc cancels a dialog as its close box does.
+  if (In.Key == VK_ESCAPE && !In.Shift) {
+    FMenuBar.Close();
+    if (core::FormCancelAsked(Form())) return;
+  }
   if (TWidget* focused = Focused()) {
     if (focused->Key(In) || !Alive(this)) return;
   }
   // The transcript scrolls from wherever the focus is.
-  if ((In.Key == VK_PRIOR || In.Key == VK_NEXT) && !In.Shift)
-    if (TMemoWidget* memo = MainMemo()) memo->ScrollPages(In.Key == VK_PRIOR ? -1 : 1);
+  TWidget* focused = Focused();
+  core::PageKey(focused ? focused->Control : Form(), In.Key, In.Shift);
 }
 
 void TFormWidget::TakeMouse(const TInput& In) {
+  if (!FKeyed) {
+    FKeyed = true;
+    Invalidate();
+  }
   if (In.Mouse == TInput::TMouse::Click && FMenuBar.Click(In.X, In.Y)) return;
   if (In.Mouse != TInput::TMouse::Click) {
     TMemoWidget* memo = nullptr;

@@ -1,6 +1,6 @@
-// A form on the terminal: the main form fills it (menu bar on top, its controls stretched to
-// the terminal's size), every other form is a box centred over it with its title in the top
-// border.
+// A form on the terminal: the main form fills it (menu bar on top, its client area the
+// terminal's size, so that its controls follow their anchors), every other form is a box
+// centred over it with its title in the top border.
 #pragma once
 
 #include <vector>
@@ -29,6 +29,7 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   void SetFont(const TFont&) override {}
   void SetMenu(ws::MainMenuPeer* Menu) override;
   void Show(TPosition Position, int Left, int Top) override;
+  void SetActiveControl(ws::ControlPeer* Control) override;
   void Hide() override;
   void SetModal(bool) override {}
   ws::TRect ScreenBounds() const override;
@@ -39,6 +40,7 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
 
   // TLayer
   std::pair<int, int> Needs() const override;
+  void Fit(int Cols, int Rows) override;
   void Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) override;
   void TakeKey(const TInput& In) override;
   void TakeMouse(const TInput& In) override;
@@ -57,14 +59,16 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   void MoveFocus(int Step);
   // Alt+letter for a control on the form.
   bool AccessControl(char32_t Letter);
-  // The transcript that PageUp and PageDown scroll from anywhere on the form: its largest memo.
+  // The memo that the wheel scrolls outside any memo: the largest.
   TMemoWidget* MainMemo() const;
-  // The main form's children follow the terminal's size: its largest memo grows, what lies
-  // below or right of it moves along, what spans the form's width widens.
-  TCellRect Stretch(const TControl* Child, const TCellRect& Designed) const;
-  // The main form's largest memo in designed cells, at the client area's origin Origin; empty
-  // when it has none.
-  TCellRect DesignedGrower(int OriginX, int OriginY) const;
+  // The columns the main form can give up below its designed width: its widest control that
+  // takes the width keeps kNarrowestGrower of them.
+  int SpareColumns() const;
+  // A box's memo without scroll bars shows its whole text: the box grows by the rows it lacks,
+  // as far as the terminal goes, and what lies below the memo moves down.
+  TCellRect PlaceInGrownBox(const TControl* Child, const TCellRect& Cells) const;
+  // "F10 or Alt+M: menu", right on the menu bar's row.
+  void DrawMenuHint(TCanvas& Canvas, int Cols);
 
   TWidget* FFocused = nullptr;
   TMenuBar FMenuBar;
@@ -72,7 +76,10 @@ class TFormWidget : public TPeer<ws::FormPeer>, public TLayer {
   TCellRect FBox;                           // the whole form as last drawn
   TCellRect FClient;                        // its client area
   TForm* const FForm;
-  TCellRect FGrower;  // the main form's largest control, designed cells
+  // The main form names the keys that open its menu until the first key or click.
+  bool FKeyed = false;
+  int FExtraRows = 0;                // what the box grows by
+  const TControl* FGrown = nullptr;  // the memo that takes them
 };
 
 }  // namespace tk::tui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/comctrls.h"
+#include "toolkit/core/widgetset.h"
 
 namespace tk::tui {
 
@@ -26,19 +27,8 @@ void DrawChildren(TCanvas& Canvas, const TWinControl* Holder, const TCellRect& C
 }
 
 void CollectFocus(const TWinControl* Holder, std::vector<TWidget*>& Out) {
-  std::vector<const TControl*> ordered;
-  for (int i = 0; i < Holder->ControlCount(); ++i) {
-    const TControl* child = Holder->Controls(i);
-    if (child->TabOrder() >= 0 && child->Visible() && child->Enabled()) ordered.push_back(child);
-  }
-  std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
-  for (const TControl* child : ordered) {
+  for (const TControl* child : ws::FocusOrder(Holder))
     if (TWidget* widget = WidgetOf(child); widget && widget->TakesFocus()) Out.push_back(widget);
-    if (const auto* pages = dynamic_cast<const TPageControl*>(child))
-      if (const TTabSheet* sheet = pages->ActivePage()) CollectFocus(sheet, Out);
-  }
 }
 
 void ForgetDrawn(const TWinControl* Holder) {

@@ -5,7 +5,8 @@
 namespace tk::tui {
 namespace {
 
-constexpr long kEscapeWindowMs = 1000;
+// A sequence comes in one write; a pause this long within one breaks it off.
+constexpr long kSequenceMs = 200;
 
 TInput Press(TKey Key, TShiftState Shift = 0, char32_t Char = 0) {
   TInput in;
@@ -94,8 +95,77 @@ std::optional<TInput> TKeyDecoder::KeyCode(int Code, const MEVENT* Mouse) {
   return std::nullopt;
 }
 
+std::optional<TInput> TKeyDecoder::Expire(long NowMs) {
+  if (!FEscapeAt || NowMs - *FEscapeAt < kEscapeWaitMs) return std::nullopt;
+  FEscapeAt.reset();
+  return Press(VK_ESCAPE);
+}
+
+std::optional<TInput> TKeyDecoder::Sequence(char32_t C) {
+  FSequence += C;
+  const bool ss3 = FSequence[0] == U'O';
+  // Esc [ takes parameters and intermediates up to one final character; Esc O one character.
+  if (!ss3 && (FSequence.size() == 1 || C < 0x40)) return std::nullopt;
+  FInSequence = false;
+  const std::u32string seq = std::move(FSequence);
+  FSequence.clear();
+  const char32_t final = seq.back();
+  if (ss3 || final != U'~') {
+    // A letter names the key; parameters before it (modifiers) are let go.
+    switch (final) {
+      case U'A':
+        return Press(VK_UP);
+      case U'B':
+        return Press(VK_DOWN);
+      case U'C':
+        return Press(VK_RIGHT);
+      case U'D':
+        return Press(VK_LEFT);
+      case U'H':
+        return Press(VK_HOME);
+      case U'F':
+        return Press(VK_END);
+      case U'Z':
+        return ss3 ? std::nullopt : std::optional(Press(VK_TAB, ssShift));
+      case U'M':
+        return ss3 ? std::optional(Press(VK_RETURN)) : std::nullopt;
+      case U'P':
+      case U'Q':
+      case U'R':
+      case U'S':
+        return ss3 ? std::optional(Press(static_cast<TKey>(112 + (final - U'P')))) : std::nullopt;
+      default:
+        return std::nullopt;
+    }
+  }
+  // Esc [ number ~, the number up to the first ';'.
+  int number = 0;
+  for (std::size_t i = 1; i < seq.size() && seq[i] >= U'0' && seq[i] <= U'9'; ++i)
+    number = number * 10 + static_cast<int>(seq[i] - U'0');
+  struct TTilde {
+    int Number;
+    TKey Key;
+  };
+  static constexpr TTilde kTilde[] = {
+      {1, VK_HOME}, {2, 45},      {3, VK_DELETE}, {4, VK_END}, {5, VK_PRIOR},
+      {6, VK_NEXT}, {7, VK_HOME}, {8, VK_END},    {11, 112},   {12, 113},
+      {13, 114},    {14, 115},    {15, 116},      {17, 117},   {18, 118},
+      {19, 119},    {20, 120},    {21, VK_F10},   {23, 122},   {24, 123},
+  };
+  for (const TTilde& t : kTilde)
+    if (t.Number == number) return Press(t.Key);
+  return std::nullopt;
+}
+
 std::optional<TInput> TKeyDecoder::Feed(int Status, wint_t Value, long NowMs, bool More,
                                         const MEVENT* Mouse) {
+  if (FInSequence) {
+    if (Status == OK && Value >= 0x20 && Value < 0x7f && NowMs - FSequenceAt < kSequenceMs)
+      return Sequence(static_cast<char32_t>(Value));
+    // Broken off: what it held goes, what came now counts as itself.
+    FInSequence = false;
+    FSequence.clear();
+  }
   std::optional<TInput> in;
   if (Status == KEY_CODE_YES)
     in = KeyCode(static_cast<int>(Value), Mouse);
@@ -103,19 +173,27 @@ std::optional<TInput> TKeyDecoder::Feed(int Status, wint_t Value, long NowMs, bo
     in = Character(static_cast<char32_t>(Value));
   if (!in || in->Kind != TInput::TKind::Key) return in;
 
-  const bool prefixed = FEscapeHeld || (FEscapeAt && NowMs - *FEscapeAt <= kEscapeWindowMs);
+  // Esc [ or Esc O with more behind them, all in one go, begin a sequence.
+  if (FEscapeHeld && Status == OK && (Value == U'[' || Value == U'O') && More) {
+    FEscapeHeld = false;
+    FInSequence = true;
+    FSequenceAt = NowMs;
+    FSequence = static_cast<char32_t>(Value);
+    return std::nullopt;
+  }
+  const bool prefixed = FEscapeHeld || (FEscapeAt && NowMs - *FEscapeAt < kEscapeWaitMs);
   FEscapeHeld = false;
   FEscapeAt.reset();
-  if (in->Key == VK_ESCAPE && !in->Shift && !prefixed) {
-    if (More) {
+  if (in->Key == VK_ESCAPE && !in->Shift) {
+    // Esc Esc is Esc, at once.
+    if (prefixed) return in;
+    if (More)
       FEscapeHeld = true;
-      return std::nullopt;
-    }
-    FEscapeAt = NowMs;
-    return in;
+    else
+      FEscapeAt = NowMs;
+    return std::nullopt;
   }
-  // Esc Esc is Esc.
-  if (prefixed && in->Key != VK_ESCAPE) in->Shift |= ssAlt;
+  if (prefixed) in->Shift |= ssAlt;
   return in;
 }
 

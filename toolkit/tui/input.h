@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "toolkit/keys.h"
 #include "toolkit/tui/curses.h"
@@ -36,26 +37,39 @@ struct TInput {
 
 // Turns get_wch's results into input, one at a time. Terminals send Alt+key as Esc and the key
 // in one write: an Esc with more input right behind it is no key of its own, it gives the next
-// key Alt. An Esc on its own is Esc, and a key typed within a second after it still takes Alt,
-// as a user types Alt+key on a terminal that sends none.
+// key Alt. An Esc on its own waits a moment (kEscapeWaitMs): a key typed within it takes Alt,
+// as a user types Alt+key on a terminal that sends none; a second Esc is Esc at once; else the
+// Esc is Esc when the wait is over (Expire). An escape sequence that the terminal's description
+// does not name (Esc [ ... or Esc O and a letter, read in one go) is taken as the key it is
+// where it is a common one, and swallowed whole where not: it never types its characters.
 class TKeyDecoder {
  public:
+  static constexpr long kEscapeWaitMs = 400;
+
   // Status and value as get_wch returned them (OK with a character, KEY_CODE_YES with a key
   // code); Mouse is what getmouse reported for KEY_MOUSE. NowMs is any monotonic clock in
   // milliseconds. More tells that further input was read in the same go. Nothing comes back for
-  // what stands for no input (an unknown mouse report, an Esc that prefixes the next key).
+  // what stands for no input (an unknown mouse report, an Esc that prefixes the next key, a
+  // sequence under way or swallowed). Call Expire first.
   std::optional<TInput> Feed(int Status, wint_t Value, long NowMs, bool More,
                              const MEVENT* Mouse = nullptr);
 
-  // Forgets a pending Esc: it was used up on its own (it closed a menu).
-  void ForgetEscape() { FEscapeAt.reset(); }
+  // The Esc that waited, once its wait is over at NowMs.
+  std::optional<TInput> Expire(long NowMs);
+  // Since when an Esc waits, if one does.
+  std::optional<long> EscapeWaiting() const { return FEscapeAt; }
 
  private:
   std::optional<TInput> KeyCode(int Code, const MEVENT* Mouse);
   static TInput Character(char32_t C);
+  // A character of an escape sequence under way; the key once it ends, if it names one.
+  std::optional<TInput> Sequence(char32_t C);
 
   std::optional<long> FEscapeAt;  // a lone Esc, when it came
   bool FEscapeHeld = false;       // an Esc with more behind it
+  bool FInSequence = false;       // after Esc [ or Esc O read in one go
+  long FSequenceAt = 0;
+  std::u32string FSequence;  // what came after the Esc
 };
 
 }  // namespace tk::tui

@@ -1,5 +1,7 @@
 #include "toolkit/tui/memo_widget.h"
 
+#include <algorithm>
+
 #include "toolkit/core/widgetset.h"
 #include "toolkit/stdctrls.h"
 
@@ -22,6 +24,13 @@ void TMemoWidget::Clear() {
 
 TTranscript::TLineAt TMemoWidget::LineAt() const {
   return ws::LinesOf(static_cast<TMemo*>(Control));
+}
+
+int TMemoWidget::RowsNeeded(int Width) const {
+  auto* memo = static_cast<TMemo*>(Control);
+  const auto count = static_cast<std::size_t>(memo->Lines()->Count());
+  if (!memo->WordWrap()) return static_cast<int>(count);
+  return TTranscript::RowsOf(LineAt(), count, std::max(Width, 1));
 }
 
 void TMemoWidget::ScrollRows(int Delta) {
@@ -71,8 +80,8 @@ void TMemoWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
   for (const TTranscript::TRow& row : rows)
     Canvas.WrappedRow(Cells.X, y++, row.Line->Text, row.Line->Clusters, row.Line->Rows, row.Row,
                       look);
-  // Scrolled back: say so where the newest line would be.
-  if (!FView.Following() && Cells.W > 8) {
+  // Scrolled back: say so where the newest line would be (not when it shows already).
+  if (!FView.Following() && Cells.W > 8 && !rows.empty() && !FView.IsLastRow(rows.back())) {
     const std::u32string more = U" \u2193 more ";
     Canvas.Text(Cells.Right() - 8, Cells.Bottom() - 1, more, A_REVERSE);
   }

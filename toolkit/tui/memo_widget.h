@@ -27,9 +27,12 @@ class TMemoWidget : public TPeer<ws::MemoPeer> {
   bool TakesFocus() const override { return Control->TabOrder() >= 0; }
   bool Key(const TInput& In) override;
 
+  // The rows its whole text takes at Width columns.
+  int RowsNeeded(int Width) const;
+
   // By rows (up is negative), or by pages of the memo's height less one row.
   void ScrollRows(int Delta);
-  void ScrollPages(int Delta);
+  void ScrollPages(int Delta) override;
 
  private:
   TTranscript::TLineAt LineAt() const;

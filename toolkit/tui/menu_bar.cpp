@@ -8,8 +8,6 @@
 
 namespace tk::tui {
 
-void (*EscapeUsed)() = nullptr;
-
 void TMenuBar::SetMenu(TMainMenu* Menu) {
   FMenu = Menu;
   Close();
@@ -82,7 +80,6 @@ bool TMenuBar::Key(const TInput& In) {
   const int titles = TitleCount();
   if (In.Key == VK_ESCAPE || (In.Key == VK_F10 && !In.Shift)) {
     Close();
-    if (EscapeUsed) EscapeUsed();
     return true;
   }
   switch (In.Key) {

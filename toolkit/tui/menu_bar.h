@@ -50,7 +50,4 @@ class TMenuBar {
   TCellRect FDropped;
 };
 
-// Runs when an Esc was used up by closing the menu, so that it gives no Alt to the next key.
-extern void (*EscapeUsed)();
-
 }  // namespace tk::tui

@@ -51,13 +51,17 @@ std::string TooSmallText(int Cols, int Rows, int NeedCols, int NeedRows) {
 }
 
 void TScreen::Draw(WINDOW* Window) {
-  FDirty = false;
   getmaxyx(Window, FRows, FCols);
+  const auto [needCols, needRows] = Needed();
+  const bool fits = FCols >= needCols && FRows >= needRows;
+  // Layers that change their controls' bounds to fit mark the screen: that is this drawing.
+  if (fits)
+    for (TLayer* layer : std::vector<TLayer*>(FLayers)) layer->Fit(FCols, FRows);
+  FDirty = false;
   werase(Window);
   FCursor.reset();
   TCanvas canvas(Window, {0, 0, FCols, FRows}, &FCursor);
-  const auto [needCols, needRows] = Needed();
-  if (FCols < needCols || FRows < needRows) {
+  if (!fits) {
     // One message, over as many rows as a narrow terminal takes.
     const std::string said = TooSmallText(FCols, FRows, needCols, needRows);
     const std::u32string text(said.begin(), said.end());

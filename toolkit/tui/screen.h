@@ -21,6 +21,9 @@ class TLayer {
   virtual ~TLayer();
   // The cells it needs: columns, rows.
   virtual std::pair<int, int> Needs() const = 0;
+  // The screen is Cols by Rows, at least what every layer needs: a layer that takes the whole
+  // screen takes its size, before anything is drawn.
+  virtual void Fit(int Cols, int Rows) { (void)Cols, (void)Rows; }
   // Draws onto the whole screen (Cols by Rows); Top: it has the keys.
   virtual void Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) = 0;
   virtual void TakeKey(const TInput& In) = 0;

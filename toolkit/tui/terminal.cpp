@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,13 +30,20 @@ const char* TerminfoString(const char* Name) {
 TTerminal::TTerminal(FILE* In, FILE* Out) : FIn(In), FOut(Out) {
   if (!isatty(fileno(In)) || !isatty(fileno(Out)))
     throw Exception("The terminal face needs a terminal on its input and output.");
+  const char* given = std::getenv("TERM");
+  const std::string kind = given && *given ? std::string("\"") + given + "\"" : "(no TERM)";
+  const std::string goOn =
+      ": run it with TERM=xterm-256color (or the kind your terminal is), or in a window";
   FScreen = newterm(nullptr, Out, In);
-  if (!FScreen) {
-    const char* term = std::getenv("TERM");
-    throw Exception(std::string("The terminal type \"") + (term ? term : "") +
-                    "\" is not known here.");
-  }
+  if (!FScreen) throw Exception("The terminal type " + kind + " is not known here" + goOn);
   set_term(FScreen);
+  // A terminal that cannot place its cursor cannot show a window of text.
+  if (!TerminfoString("cup")) {
+    endwin();
+    delscreen(FScreen);
+    FScreen = nullptr;
+    throw Exception("The terminal type " + kind + " cannot place its cursor" + goOn);
+  }
   // Raw: Ctrl+C, Ctrl+Z, Ctrl+Q and Ctrl+S come as keys (no flow control stops the output).
   raw();
   noecho();
@@ -65,6 +73,7 @@ TTerminal::~TTerminal() {
 }
 
 void TTerminal::Enter() {
+  FErrors.Hold();
   mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
   if (FFocusReports) Send("\033[?1004h");
   if (!FTitleText.empty()) Send(TitleSequence(FTitle, FTitleText));
@@ -81,6 +90,7 @@ void TTerminal::Leave() {
 void TTerminal::Restore() {
   if (!FScreen || isendwin()) {
     Leave();
+    FErrors.Release();
     return;
   }
   Leave();
@@ -90,12 +100,15 @@ void TTerminal::Restore() {
     Send(TitleSequence(FTitle, ""));
   curs_set(1);
   endwin();
+  // What was held goes out under the shell's screen, where it stays readable.
+  FErrors.Release();
 }
 
 void TTerminal::Suspend() {
   Leave();
   curs_set(1);
   endwin();
+  FErrors.Release();
   // Stopped with the default action; the handler that turns signals into events comes back.
   struct sigaction stop {
   }, previous{};
@@ -151,6 +164,7 @@ std::vector<TInput> TTerminal::Read(bool& Ended) {
   Ended = raw.empty() && ioctl(fileno(FIn), FIONREAD, &waiting) == 0 && waiting == 0;
   std::vector<TInput> out;
   const long now = NowMs();
+  if (auto escape = FDecoder.Expire(now)) out.push_back(*escape);
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const TRaw& r = raw[i];
     if (auto in = FDecoder.Feed(r.Status, r.Value, now, i + 1 < raw.size(),
@@ -158,6 +172,16 @@ std::vector<TInput> TTerminal::Read(bool& Ended) {
       out.push_back(*in);
   }
   return out;
+}
+
+std::optional<long> TTerminal::EscapeWaitLeft() const {
+  const std::optional<long> since = FDecoder.EscapeWaiting();
+  if (!since) return std::nullopt;
+  return std::max(0L, *since + TKeyDecoder::kEscapeWaitMs - NowMs());
+}
+
+std::optional<TInput> TTerminal::ExpireEscape() {
+  return FDecoder.Expire(NowMs());
 }
 
 void TTerminal::SetTitle(const std::string& Title) {

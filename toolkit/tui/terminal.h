@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "toolkit/tui/curses.h"
+#include "toolkit/tui/error_hold.h"
 #include "toolkit/tui/input.h"
 #include "toolkit/tui/terminal_title.h"
 
@@ -15,7 +17,8 @@ namespace tk::tui {
 class TTerminal {
  public:
   // Takes over the terminal that In and Out are open on (TERM says which kind); raises
-  // Exception when they are no terminal. The locale must be set already.
+  // Exception when they are no terminal, or one that cannot place its cursor (TERM=dumb, a
+  // kind not known here). The locale must be set already.
   TTerminal(FILE* In, FILE* Out);
   // As Restore.
   ~TTerminal();
@@ -41,7 +44,10 @@ class TTerminal {
   WINDOW* Window() const { return stdscr; }
   // Every input that waits, decoded. Ended tells that the terminal went away (end of input).
   std::vector<TInput> Read(bool& Ended);
-  void ForgetEscape() { FDecoder.ForgetEscape(); }
+  // How long a lone Esc still waits for a key to give Alt to, if one waits; and the Esc once
+  // the wait is over.
+  std::optional<long> EscapeWaitLeft() const;
+  std::optional<TInput> ExpireEscape();
 
   void SetTitle(const std::string& Title);
   void Bell();
@@ -49,7 +55,8 @@ class TTerminal {
   void Update();
 
  private:
-  // The modes that ncurses does not keep: focus reports, the mouse, the title.
+  // The modes that ncurses does not keep: focus reports, the mouse, the title, standard error
+  // held.
   void Enter();
   void Leave();
   // Takes the terminal again after a stop.
@@ -64,6 +71,7 @@ class TTerminal {
   bool FFocusReports = false;
   bool FActive = false;
   TKeyDecoder FDecoder;
+  TErrorHold FErrors;
 };
 
 }  // namespace tk::tui

@@ -13,4 +13,15 @@ TRowView<TCellLine>::TLayOut TTranscript::LayOut(const TLineAt& Line) {
   };
 }
 
+int TTranscript::RowsOf(const TLineAt& Line, std::size_t Count, int Width) {
+  const auto layOut = LayOut(Line);
+  int rows = 0;
+  TCellLine line;
+  for (std::size_t i = 0; i < Count; ++i) {
+    layOut(i, Width, line);
+    rows += static_cast<int>(line.RowCount());
+  }
+  return rows;
+}
+
 }  // namespace tk::tui

@@ -47,6 +47,14 @@ class TTranscript {
   void ToTop() { FView.ToTop(); }
   void ToEnd() { FView.ToEnd(); }
   bool Following() const { return FView.Following(); }
+  // Whether Row is the newest line's last row.
+  bool IsLastRow(const TRow& Row) const {
+    return Row.Number + 1 == FView.NextNumber() && Row.Row + 1 == Row.Line->RowCount();
+  }
+
+  // The rows that the first Count lines take at Width: for a memo small enough to lay out
+  // whole (a box's text).
+  static int RowsOf(const TLineAt& Line, std::size_t Count, int Width);
 
  private:
   static TRowView<TCellLine>::TLayOut LayOut(const TLineAt& Line);

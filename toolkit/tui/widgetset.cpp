@@ -84,9 +84,6 @@ class TWidgetSet : public ws::WidgetSet {
     // A program that ends with exit() frees no widget set: the terminal is put back all the same.
     static const bool registered = std::atexit(&OnExit) == 0;
     (void)registered;
-    EscapeUsed = [] {
-      if (gWidgetSet) gWidgetSet->FTerminal.ForgetEscape();
-    };
     TScreen& screen = Screen();
     screen.OnSuspend = [this] { FTerminal.Suspend(); };
     screen.OnRepaint = [this] { FTerminal.Repaint(); };
@@ -100,6 +97,13 @@ class TWidgetSet : public ws::WidgetSet {
     screen.OnDirty = [this] {
       if (!FBusyDraw.isActive()) FBusyDraw.start();
     };
+    // A lone Esc is Esc once no key came to take it as Alt.
+    FEscapeWait.setSingleShot(true);
+    QObject::connect(&FEscapeWait, &QTimer::timeout, [this] {
+      if (auto escape = FTerminal.ExpireEscape()) FPending.push_back(*escape);
+      WaitForEscape();
+      Dispatch();
+    });
     screen.Invalidate();
   }
 
@@ -107,7 +111,6 @@ class TWidgetSet : public ws::WidgetSet {
     TScreen& screen = Screen();
     screen.OnSuspend = screen.OnRepaint = screen.OnResize = screen.OnBell = screen.OnDirty =
         nullptr;
-    EscapeUsed = nullptr;
     std::set_terminate(gPreviousTerminate);
     gWidgetSet = nullptr;
     FTerminal.Restore();
@@ -193,7 +196,15 @@ class TWidgetSet : public ws::WidgetSet {
       return;
     }
     if (!ended) FEmptyReads = 0;
+    WaitForEscape();
     Dispatch();
+  }
+
+  void WaitForEscape() {
+    if (const std::optional<long> left = FTerminal.EscapeWaitLeft())
+      FEscapeWait.start(static_cast<int>(*left) + 1);
+    else
+      FEscapeWait.stop();
   }
 
   // Input waits in one queue: a key that opens a modal dialog returns only when the dialog
@@ -242,6 +253,7 @@ class TWidgetSet : public ws::WidgetSet {
   int FEmptyReads = 0;
   static constexpr int kBusyDrawMs = 50;
   QTimer FBusyDraw;
+  QTimer FEscapeWait;
 };
 
 }  // namespace

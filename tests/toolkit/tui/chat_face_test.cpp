@@ -35,7 +35,7 @@ class ChatFace : public testing::Test {
 };
 
 TEST_F(ChatFace, FillsTheTerminalMenuTranscriptInputStatus) {
-  EXPECT_EQ(Row(0).substr(0, 14), " Mode  About") << Screenshot();
+  EXPECT_EQ(Row(0).substr(0, 12), " Mode  About") << Screenshot();
   // The access letters are marked, the bar in reverse video.
   EXPECT_TRUE(AttrAt(FindColumn(0, "Mode"), 0) & A_UNDERLINE);
   EXPECT_TRUE(AttrAt(FindColumn(0, "About"), 0) & A_UNDERLINE);
@@ -119,7 +119,7 @@ TEST_F(ChatFace, ATerminalSmallerThanTheFormsSaysSoAndRedrawsWhenItGrows) {
   for (int y = 0; y < 3 && !Row(y).empty(); ++y) said += (y ? " " : "") + Row(y);
   EXPECT_EQ(said, "Terminal too small: 40x12; Nuvak needs at least 70x20.");
   ResizeTo(80, 24);
-  EXPECT_EQ(Row(0).substr(0, 14), " Mode  About");
+  EXPECT_EQ(Row(0).substr(0, 12), " Mode  About");
 }
 
 TEST_F(ChatFace, EnterInTheInputLineGoesToTheChatForm) {
@@ -239,7 +239,7 @@ TEST_F(ChatFace, F10OpensTheMenuArrowsMoveEscCloses) {
   EXPECT_EQ(FindRow("Disconnect"), -1);
   Type(kLeft);
   EXPECT_NE(FindRow("Disconnect"), -1);
-  Type("\033");
+  TypeEsc();
   EXPECT_EQ(FindRow("Disconnect"), -1);
   // The Esc that closed the menu gives the next key no Alt: it is typed.
   Type("a");
@@ -259,14 +259,82 @@ TEST_F(ChatFace, AltAOpensTheAboutBoxCentredAndItsButtonClosesIt) {
                EXPECT_GE(left, 0);
                EXPECT_NE(FindRow("Nuvak Beta 1, written by the Nuvak team"), -1);
                EXPECT_NE(FindRow("[ Done and done ]"), -1);
-               // The text is longer than its box: it says there is more.
-               EXPECT_NE(FindRow("more"), -1);
+               // The box takes the rows its whole text needs: nothing is hidden below.
+               EXPECT_EQ(FindRow("more"), -1) << Screenshot();
+               EXPECT_NE(FindRow("https://quorvane.example.org"), -1) << Screenshot();
+               EXPECT_GT(FindRow("[ Done and done ]"), FindRow("https://quorvane.example.org"));
                // The focus starts on the text; Tab goes to the button, Enter presses it.
                Type("\t\r");
              });
   EXPECT_TRUE(shown);
   EXPECT_EQ(FindRow("About Nuvak"), -1);
   EXPECT_EQ(tk::tui::Screen().Layers().size(), 1u);
+}
+
+TEST_F(ChatFace, EscClosesADialogOnceItsWaitIsOverEscAndALetterIsAlt) {
+  bool waited = false;
+  WhileModal([] { Type("\033a"); },
+             [&] {
+               Type("\033");
+               waited = FindRow("About Nuvak") > 0;  // a letter may still follow
+               TypeEsc();
+             });
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(FindRow("About Nuvak"), -1);
+  // Esc, then the button's letter at once: Alt+D, where Alt does not reach the program.
+  bool pressed = false;
+  WhileModal([] { Type("\033a"); },
+             [&] {
+               Type("\033");
+               Type("d");
+               pressed = FindRow("About Nuvak") == -1;
+               if (!pressed) tk::tui::Screen().CloseAll();
+             });
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(ChatForm->Visible()) << "Esc in a dialog leaves the window be";
+  // In the window itself a lone Esc does nothing.
+  TypeEsc();
+  EXPECT_TRUE(ChatForm->Visible());
+}
+
+TEST_F(ChatFace, TheFirstScreenNamesTheMenuKeysUntilTheFirstKey) {
+  EXPECT_NE(Row(0).find("F10 or Alt+M: menu"), std::string::npos) << Screenshot();
+  Type("x");
+  EXPECT_EQ(Row(0).find("F10"), std::string::npos) << Screenshot();
+  EXPECT_EQ(ChatForm->Edit1->Text(), "x") << "the key did what it does";
+}
+
+TEST_F(ChatFace, QuitInTheModeMenuAndCtrlQEndTheWindow) {
+  Type(kF10);
+  const int quit = FindRow("Quit");
+  ASSERT_GT(quit, 0) << Screenshot();
+  EXPECT_GT(quit, FindRow("Disconnect")) << "last, after a rule";
+  Type("q");
+  EXPECT_FALSE(ChatForm->Visible());
+}
+
+TEST_F(ChatFace, UnknownSequencesAreNeverTyped) {
+  // As a terminal whose description names none of them sends its keys (TERM=vt100 and F10).
+  Type("ab\033[21~");
+  EXPECT_EQ(ChatForm->Edit1->Text(), "ab");
+  EXPECT_NE(FindRow("Client"), -1) << "F10 opened the menu";
+  TypeEsc();
+  Type("\033[99~c\033[2q");
+  EXPECT_EQ(ChatForm->Edit1->Text(), "abc");
+}
+
+TEST_F(ChatFace, TheSelectionShowsReversedAndTheInputLineStandsApartFromTheStatusBar) {
+  Type("hello");
+  // Tab round to the input line again: entered by Tab, its text is selected.
+  Type("\t\t");
+  ASSERT_EQ(CursorY(), InputRow());
+  const int row = InputRow();
+  EXPECT_TRUE(AttrAt(0, row) & A_REVERSE) << "selected";
+  EXPECT_FALSE(AttrAt(10, row) & A_REVERSE) << "the field beyond the text is no selection";
+  EXPECT_TRUE(AttrAt(10, row) & A_UNDERLINE);
+  EXPECT_TRUE(AttrAt(10, StatusRow()) & A_REVERSE);
+  Type("\033OF");  // End: nothing selected
+  EXPECT_FALSE(AttrAt(0, row) & A_REVERSE);
 }
 
 TEST_F(ChatFace, CtrlWClosesADialogAsItsCloseBox) {

@@ -89,7 +89,8 @@ TEST_F(FormsFace, MenuItemsChosenByTheirLetters) {
   Type("\033fq");
   EXPECT_EQ(quit, 0);
   EXPECT_NE(FindRow("Open"), -1);
-  Type("\033");
+  TypeEsc();
+  EXPECT_EQ(FindRow("Open"), -1);
 }
 
 TEST_F(FormsFace, ArrowsSkipSeparatorsAndDisabledItemsAndTheMarkShows) {

@@ -24,12 +24,25 @@ Raw Code(int c, long at = 0, bool more = false) {
   return {KEY_CODE_YES, static_cast<wint_t>(c), at, more};
 }
 
-std::vector<TInput> Decode(const std::vector<Raw>& raws) {
+// As the terminal reads: a waiting Esc that has had its time goes first; at the end the
+// clock runs on (EndAt) as the face's timer does.
+std::vector<TInput> Decode(const std::vector<Raw>& raws, long EndAt = 100000) {
   TKeyDecoder decoder;
   std::vector<TInput> out;
-  for (const Raw& r : raws)
+  for (const Raw& r : raws) {
+    if (auto esc = decoder.Expire(r.at)) out.push_back(*esc);
     if (auto in = decoder.Feed(r.status, r.value, r.at, r.more)) out.push_back(*in);
+  }
+  if (auto esc = decoder.Expire(EndAt)) out.push_back(*esc);
   return out;
+}
+
+// A sequence as the terminal sends it: Esc and the rest read in one go.
+std::vector<Raw> Sent(const std::string& Bytes, long At = 0) {
+  std::vector<Raw> raws;
+  for (std::size_t i = 0; i < Bytes.size(); ++i)
+    raws.push_back(Ch(static_cast<unsigned char>(Bytes[i]), At, i + 1 < Bytes.size()));
+  return raws;
 }
 
 struct KeyCase {
@@ -43,13 +56,14 @@ TEST(KeyDecoder, KeysAndModifiers) {
   const KeyCase cases[] = {
       {"a letter", {Ch('m')}, {{'M', 0}}},
       {"Alt+M as the terminal sends it", {Ch(27, 0, true), Ch('m')}, {{'M', ssAlt}}},
-      {"Esc, then the letter typed soon after",
-       {Ch(27, 0), Ch('a', 400)},
-       {{VK_ESCAPE, 0}, {'A', ssAlt}}},
+      {"Esc, then the letter typed soon after: Alt+letter alone",
+       {Ch(27, 0), Ch('a', 300)},
+       {{'A', ssAlt}}},
+      {"Esc alone is Esc once its wait is over", {Ch(27, 0)}, {{VK_ESCAPE, 0}}},
       {"Esc, then a letter much later", {Ch(27, 0), Ch('a', 5000)}, {{VK_ESCAPE, 0}, {'A', 0}}},
-      {"Esc Esc is Esc twice, no Alt",
+      {"Esc Esc is Esc at once, no Alt after",
        {Ch(27, 0), Ch(27, 10), Ch('a', 20)},
-       {{VK_ESCAPE, 0}, {VK_ESCAPE, 0}, {'A', 0}}},
+       {{VK_ESCAPE, 0}, {'A', 0}}},
       {"Enter as CR or LF",
        {Ch(13), Ch(10), Code(KEY_ENTER)},
        {{VK_RETURN, 0}, {VK_RETURN, 0}, {VK_RETURN, 0}}},
@@ -92,13 +106,59 @@ TEST(KeyDecoder, CharactersKeepWhatWasTyped) {
   EXPECT_EQ(got[2].Key, 'A');
 }
 
-TEST(KeyDecoder, AnEscUsedUpGivesNoAlt) {
+TEST(KeyDecoder, ALoneEscWaitsForTheNextKey) {
   TKeyDecoder decoder;
-  ASSERT_TRUE(decoder.Feed(OK, 27, 0, false));
-  decoder.ForgetEscape();
-  const auto in = decoder.Feed(OK, 'h', 100, false);
+  EXPECT_FALSE(decoder.Feed(OK, 27, 1000, false)) << "not yet: a letter may follow";
+  ASSERT_TRUE(decoder.EscapeWaiting());
+  EXPECT_EQ(*decoder.EscapeWaiting(), 1000);
+  EXPECT_FALSE(decoder.Expire(1000 + TKeyDecoder::kEscapeWaitMs - 1));
+  const auto esc = decoder.Expire(1000 + TKeyDecoder::kEscapeWaitMs);
+  ASSERT_TRUE(esc);
+  EXPECT_EQ(esc->Key, VK_ESCAPE);
+  EXPECT_FALSE(decoder.EscapeWaiting());
+  const auto in = decoder.Feed(OK, 'h', 1000 + TKeyDecoder::kEscapeWaitMs + 10, false);
   ASSERT_TRUE(in);
-  EXPECT_EQ(in->Shift, 0);
+  EXPECT_EQ(in->Shift, 0) << "the Esc was used up on its own";
+}
+
+TEST(KeyDecoder, SequencesNotInTheDescriptionAreKeysOrNothing) {
+  using namespace tk::tui;
+  // As a terminal whose description lacks them (TERM=vt100) sends them: never typed.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<TKey, TShiftState>> keys;
+  };
+  const Case cases[] = {
+      {"F10", "\033[21~", {{VK_F10, 0}}},
+      {"PageUp", "\033[5~", {{VK_PRIOR, 0}}},
+      {"Delete", "\033[3~", {{VK_DELETE, 0}}},
+      {"an arrow in cursor mode", "\033OA", {{VK_UP, 0}}},
+      {"F1 as SS3", "\033OP", {{112, 0}}},
+      {"an arrow with a modifier", "\033[1;5C", {{VK_RIGHT, 0}}},
+      {"Shift+Tab", "\033[Z", {{VK_TAB, ssShift}}},
+      {"an unknown number", "\033[99~", {}},
+      {"an unknown final", "\033[2q", {}},
+      {"F10 then typing", "\033[21~hi", {{VK_F10, 0}, {'H', 0}, {'I', 0}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TInput> got = Decode(Sent(c.bytes));
+    ASSERT_EQ(got.size(), c.keys.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Key, c.keys[i].first) << c.name << " #" << i;
+      EXPECT_EQ(got[i].Shift, c.keys[i].second) << c.name << " #" << i;
+      EXPECT_EQ(got[i].Char, c.keys[i].first == 'H'   ? U'h'
+                             : c.keys[i].first == 'I' ? U'i'
+                                                      : 0)
+          << c.name << " #" << i;
+    }
+  }
+  // Esc and [ typed by hand, one after the other: Alt+[ , nothing swallowed after.
+  const std::vector<TInput> slow = Decode({Ch(27, 0), Ch('[', 100), Ch('2', 200)});
+  ASSERT_EQ(slow.size(), 2u);
+  EXPECT_EQ(slow[0].Shift, ssAlt);
+  EXPECT_EQ(slow[0].Char, U'[');
+  EXPECT_EQ(slow[1].Char, U'2');
 }
 
 TEST(KeyDecoder, FocusReportsResizeAndMouse) {

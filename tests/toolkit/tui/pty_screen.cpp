@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "toolkit/core/application_p.h"
 #include "toolkit/forms.h"
 #include "toolkit/textcodec.h"
+#include "toolkit/tui/input.h"
 #include "toolkit/tui/screen.h"
 #include "toolkit/tui/widgetset.h"
 
@@ -67,6 +69,15 @@ void Type(const std::string& Bytes) {
   ASSERT_EQ(write(gMaster, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
   // The line discipline hands the bytes on at once; wait until the slave side has them.
   for (int i = 0; i < 200 && Waiting() == 0; ++i) usleep(1000);
+  Settle();
+}
+
+void TypeEsc() {
+  Type("\033");
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < tk::tui::TKeyDecoder::kEscapeWaitMs + 100)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   Settle();
 }
 
@@ -168,6 +179,10 @@ void Drained() {
   }
 }
 
+int SlaveFd() {
+  return gSlave;
+}
+
 std::string Written() {
   Drained();
   std::lock_guard<std::mutex> lock(gWrittenLock);
@@ -217,6 +232,10 @@ int main(int argc, char** argv) {
   size.ws_row = 24;
   if (openpty(&tuitest::gMaster, &tuitest::gSlave, nullptr, nullptr, &size) != 0) return 1;
   std::thread drain(tuitest::Drain);
+#ifdef TUITEST_STDERR_ON_TERMINAL
+  // Standard error goes where a shell's does: to the terminal the face draws on.
+  dup2(tuitest::gSlave, STDERR_FILENO);
+#endif
   FILE* in = fdopen(tuitest::gSlave, "r");
   FILE* out = fdopen(dup(tuitest::gSlave), "w");
   tk::core::StartApplication(TFace::Terminal, tk::tui::MakeWidgetSetOn(argc, argv, in, out));

@@ -13,6 +13,9 @@ namespace tuitest {
 // Types Bytes at the terminal (keys as the terminal sends them) and lets the event loop handle
 // them.
 void Type(const std::string& Bytes);
+// Types a lone Esc and lets its wait pass (a key typed within it would take Alt), so that it
+// acts as Esc.
+void TypeEsc();
 // Lets the event loop handle what waits, then draws what changed.
 void Settle();
 // Gives the terminal a new size and tells the face as the system does (SIGWINCH).
@@ -30,6 +33,9 @@ int FindColumn(int Y, const std::string& Text);
 
 // The whole screen, a row a line, for the message of a failed check.
 std::string Screenshot();
+
+// The terminal's slave side, where the face runs.
+int SlaveFd();
 
 // Everything the face wrote to the terminal so far.
 std::string Written();
