@@ -52,6 +52,7 @@ class PasswordMemoryTest : public ChatWindowTest {
     Expect([&Password, port](TForm* Dialog) {
       auto* setup = dynamic_cast<Tsetupform*>(Dialog);
       ASSERT_NE(setup, nullptr);
+      setup->snick->SetText("Ann");
       setup->sport->SetText(std::to_string(port));
       tk::TypeText(setup->spasswd, Password);
       tk::Click(setup->Button2);

@@ -263,8 +263,8 @@ TEST_F(ChatFace, AltAOpensTheAboutBoxCentredAndItsButtonClosesIt) {
                EXPECT_EQ(FindRow("more"), -1) << Screenshot();
                EXPECT_NE(FindRow("https://quorvane.example.org"), -1) << Screenshot();
                EXPECT_GT(FindRow("[ Done and done ]"), FindRow("https://quorvane.example.org"));
-               // The focus starts on the text; Tab goes to the button, Enter presses it.
-               Type("\t\r");
+               // The focus starts on the button: Enter presses it.
+               Type("\r");
              });
   EXPECT_TRUE(shown);
   EXPECT_EQ(FindRow("About Nuvak"), -1);

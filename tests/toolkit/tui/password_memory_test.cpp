@@ -28,14 +28,15 @@ std::string FreePortText() {
   return std::to_string(40000 + (getpid() % 20000));
 }
 
-// Mode > Server, the dialog filled along its tab order (port, password, then the router's box
-// cleared), and Listen by its access key.
+// Mode > Server, the nick and port set, the password typed key by key into its edit (the router's
+// box cleared), and Listen by its access key.
 void ListenWith(const std::string& Password) {
   WhileModal([] { ChatForm->FileListenItemClick(nullptr); },
              [&] {
                setupform->CheckBox3->SetChecked(false);
-               Type(FreePortText());
-               Type("\t");
+               setupform->snick->SetText("Ann");
+               setupform->sport->SetText(FreePortText());
+               setupform->SetActiveControl(setupform->spasswd);
                Type(Password);
                Type("\033l");
              });
