@@ -30,8 +30,9 @@ set(CPACK_STRIP_FILES ON)
 # shows the forms' font (without it texts no longer fit their boxes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-freefont-ttf)
-# Qt's Wayland platform, so that the program runs natively on a Wayland desktop.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# Qt's Wayland platform, so that the program runs natively on a Wayland desktop; tor, for
+# listening on and connecting to onion addresses.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, tor")
 # Installing and packing build nothing by themselves: `make package` builds the program first,
 # and packing a built tree (as the package test does) does not build the whole suite again.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
