@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/onion_notes.h"
 #include "chat/peer_connection.h"
 #include "chat/router_notes.h"
 #include "dialogs/about.h"
@@ -128,6 +129,19 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   RouterPort->SetName("RouterPort");
   RouterPort->OnResult = [this](TObject* S, const router::TResult& R) { RouterPortResult(S, R); };
 
+  Tor = new TTorService(this);
+  Tor->SetName("Tor");
+  Tor->OnProgress = [this](TObject* S, int Percent, const std::string& Summary) {
+    TorProgress(S, Percent, Summary);
+  };
+  Tor->OnReady = [this](TObject* S) { TorReady(S); };
+  Tor->OnOnion = [this](TObject* S, const std::string& Address, uint16_t Port) {
+    TorOnion(S, Address, Port);
+  };
+  Tor->OnError = [this](TObject* S, TTorProblem Problem, const std::string& Detail) {
+    TorError(S, Problem, Detail);
+  };
+
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 }
@@ -138,6 +152,8 @@ TChatForm::~TChatForm() {
   // The router's forwarding goes with the window: the router component takes it back before it
   // is freed with the window's other components, and waits for the router a bounded time.
   RouterPort->Close();
+  // So does tor, with its directory.
+  Tor->Stop();
 }
 
 void TChatForm::BuildMenu() {
@@ -204,6 +220,7 @@ void TChatForm::FileListenItemClick(TObject* /*Sender*/) {
     ShowStatus("Listening...");
   } else {
     StopListening();
+    StopTorUnlessWanted();
     ShowStatus("");
   }
 }
@@ -216,6 +233,8 @@ void TChatForm::ForgetPasswords(Tsetupform* Dialog) {
 }
 
 void TChatForm::Listen() {
+  // An onion listener takes its peers from its own tor alone.
+  ServerSocket->SetLoopbackOnly(ChatListenOnion);
   try {
     ServerSocket->SetActive(true);
   } catch (...) {
@@ -225,6 +244,11 @@ void TChatForm::Listen() {
   }
   // Only a port that listens is forwarded.
   const int32_t port = ServerSocket->Port() & 0xFFFF;
+  if (ChatListenOnion && port != 0) {
+    // No router is asked: nobody is to reach this computer but through tor.
+    ListenOnOnion(static_cast<uint16_t>(port));
+    return;
+  }
   if (ChatOpenRouterPort && port != 0) RouterPort->Open(static_cast<uint16_t>(port));
 }
 
@@ -233,6 +257,7 @@ void TChatForm::StopListening() {
   for (int i = 0; i < listener->ActiveConnections(); ++i) LeaveOn(listener->Connections(i));
   if (ServerSocket->Active()) ServerSocket->SetActive(false);
   if (RouterPort->Active()) RouterPort->Close();
+  if (Tor->OnionWanted()) Tor->RemoveOnion();
   FConversation = false;
 }
 
@@ -240,6 +265,7 @@ void TChatForm::Client(TObject* /*Sender*/) {
   // Choosing to connect ends the invitation to outsiders: the router's forwarding goes back at
   // once, while the listener stays open for whoever is on this network.
   if (RouterPort->Active()) RouterPort->Close();
+  if (Tor->OnionWanted()) Tor->RemoveOnion();
   // Closes the connection, or cancels an attempt still pending: the dialog may change the host.
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
@@ -249,12 +275,15 @@ void TChatForm::Client(TObject* /*Sender*/) {
   setupform->ShowModal();
   ForgetPasswords(setupform);
   ServerMode = false;  // the user chose to connect: lines go to the client connection
-  ClientSocket->SetActive(true);
+  ConnectClient();
 }
 
 void TChatForm::Disconnect1Click(TObject* Sender) {
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
+  // Also cancels a tor that still bootstraps.
+  FTorConnect = false;
+  Tor->Stop();
   FileListenItemClick(Sender);
 }
 
@@ -355,13 +384,16 @@ void TChatForm::ServerSocketClientDisconnect(TObject* Sender, TCustomWinSocket* 
 void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socket) {
   FClientOpen = true;
   const unsigned connection = ++FClientConnection;
-  FClientHostName.clear();
+  // Through tor the peer is the onion name; nothing is looked up for it.
+  const bool throughTor = ClientSocket->ProxyPort() != 0;
+  FClientHostName = throughTor ? ClientSocket->Host() : "";
   Perform(Socket,
           NewConnectionOn(Socket, proto::TSide::Connector, *blow, ClientSocket->Host(), Settings())
               .Open(ChatPassword, ChatNick, Now()));
   // A send that failed has closed the connection already: no status claims it.
   if (!FClientOpen || FClientConnection != connection) return;
   ShowConnected(Socket);
+  if (throughTor) return;
   // The name comes later; show it only while this connection is still the one that is open.
   Socket->LookupRemoteHost([this, connection](const std::string& HostName) {
     if (!FClientOpen || FClientConnection != connection) return;
@@ -383,8 +415,14 @@ void TChatForm::ClientSocketDisconnect(TObject* /*Sender*/, TCustomWinSocket* So
 }
 
 void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socket*/,
-                                  TErrorEvent /*ErrorEvent*/, int& ErrorCode) {
-  Say(std::string(proto::ConnectErrorHead) + ClientSocket->Host());
+                                  TErrorEvent ErrorEvent, int& ErrorCode) {
+  if (ClientSocket->ProxyPort() != 0 && ErrorEvent == TErrorEvent::eeConnect) {
+    Say(OnionUnreachableNote(ClientSocket->Host(), static_cast<uint16_t>(ClientSocket->Port())));
+    ShowStatus("");
+    StopTorUnlessWanted();
+  } else {
+    Say(std::string(proto::ConnectErrorHead) + ClientSocket->Host());
+  }
   ErrorCode = 0;
 }
 

@@ -15,6 +15,7 @@
 #include "toolkit/router.h"
 #include "toolkit/scktcomp.h"
 #include "toolkit/stdctrls.h"
+#include "toolkit/tor.h"
 
 class Tsetupform;
 
@@ -47,6 +48,8 @@ class TChatForm : public TForm {
   TTimer* Deadlines;
   // Forwards the listening port on the router while the listener is open, when the user asked.
   TRouterPort* RouterPort;
+  // Nuvak's own tor, while the window listens on an onion address or connects to one.
+  TTorService* Tor;
 
   void FileListenItemClick(TObject* Sender);
   void Client(TObject* Sender);
@@ -68,6 +71,12 @@ class TChatForm : public TForm {
                          int& ErrorCode);
   // What the router did for the listening port: notes in the transcript.
   void RouterPortResult(TObject* Sender, const router::TResult& Result);
+  // Tor's bootstrap in the status bar, its onion address in the transcript, its failures as
+  // notes (chat/chat_tor.cpp).
+  void TorProgress(TObject* Sender, int Percent, const std::string& Summary);
+  void TorReady(TObject* Sender);
+  void TorOnion(TObject* Sender, const std::string& Address, uint16_t Port);
+  void TorError(TObject* Sender, TTorProblem Problem, const std::string& Detail);
 
   // True once a peer has been accepted, until the user chooses Client: chat lines then go to
   // the listener's first connection, otherwise to the client connection.
@@ -117,8 +126,20 @@ class TChatForm : public TForm {
   // it listens, the router is asked to forward the port, if the user wants that.
   void Listen();
   // Closes the listener and every connection it accepted, and takes the router's forwarding
-  // back; the conversation is over.
+  // and the onion address back; the conversation is over.
   void StopListening();
+  // The onion address for the listening port, once tor has bootstrapped.
+  void ListenOnOnion(uint16_t Port);
+  // Connects to the host set: an onion address through tor, once tor is ready; any other host
+  // directly.
+  void ConnectClient();
+  void ConnectThroughTor();
+  // The client connection goes, or is to go, through tor.
+  bool ClientThroughTor() const;
+  // Stops tor when neither the listener nor the connector needs it.
+  void StopTorUnlessWanted();
+  // An onion address to connect to waits for tor.
+  bool FTorConnect = false;
 
   // The listener's conversation has begun (its first peer came) and the listener is still open.
   bool FConversation = false;

@@ -35,12 +35,14 @@ class Tsetupform : public TForm {
   TCheckBox* CheckBox2;
   // "Open the port on the router", on the server tab below "Secure peers only".
   TCheckBox* CheckBox3;
+  // "Listen on an onion address (Tor)", on the server tab below the router's box.
+  TCheckBox* CheckBox4;
 
   // Connect: host, port, password, nick and secure peers only into the client socket and the
   // shared values.
   void Button1Click(TObject* Sender);
-  // Listen: port, password, nick, secure peers only and the router's port into the listening
-  // socket and the shared values.
+  // Listen: port, password, nick, secure peers only, the router's port and the onion address into
+  // the listening socket and the shared values.
   void Button2Click(TObject* Sender);
   // Makes a new dialog with both tabs, shows it modally and frees it when the run ends.
   static void showform();

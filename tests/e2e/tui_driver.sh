@@ -209,6 +209,18 @@ tui_fill_server_setup() {
     tui_keys "$name" Space
     tui_expect "$name" '\[ \] Open the port on'
   fi
+  # The onion box: on when TUI_ONION is 1 (the onion tests), off otherwise.
+  tui_keys "$name" Tab
+  local onion_box='\[x\] Listen on an onion' wanted=${TUI_ONION:-0}
+  if { [[ $wanted == 1 ]] && tui_screen_lacks "$name" "$onion_box"; } ||
+    { [[ $wanted != 1 ]] && tui_screen_has "$name" "$onion_box"; }; then
+    tui_keys "$name" Space
+  fi
+  if [[ $wanted == 1 ]]; then
+    tui_expect "$name" "$onion_box"
+  else
+    tui_expect "$name" '\[ \] Listen on an onion'
+  fi
   tui_keys "$name" Tab Tab # the button, the nick
   tui_fill "$name" "$nick"
   tui_keys "$name" M-l
