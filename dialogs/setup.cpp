@@ -38,9 +38,9 @@ constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 0,
 // The server tab holds two check boxes more in the same height: its rows stand a little closer,
 // nick, host and port still over the middle of the client tab's (where a user who knows one tab
 // clicks on the other), and its check boxes begin further left, so that the longer caption shows
-// whole in the dialog's font (154 pixels).
+// whole in the dialog's font (the onion box's, 176 pixels).
 // The three boxes stand 18 pixels apart, so that each keeps a row of its own in the terminal.
-constexpr TabLayout kServerLayout{14, 30, 58, 74, 104, 120, 145, 161, 170, 188, 206, 232, 12, 156};
+constexpr TabLayout kServerLayout{14, 30, 58, 74, 104, 120, 145, 161, 170, 188, 206, 232, 12, 176};
 
 TLabel* PlaceLabel(TComponent* owner, TTabSheet* sheet, const char* name, int top,
                    const char* caption) {
@@ -135,7 +135,8 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Client/Server Setup");
   SetBorderStyle(bsDialog);
   SetPosition(poDesigned);
-  SetBounds(461, 177, 191, 297);
+  // 20 pixels wider than the two tabs alone need, for the onion box's caption.
+  SetBounds(461, 177, 211, 297);
   SetColor(clBtnFace);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-11);
@@ -143,7 +144,7 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   PageControl1 = new TPageControl(this);
   PageControl1->SetName("PageControl1");
   PageControl1->SetParent(this);
-  PageControl1->SetBounds(7, 4, 177, 289);
+  PageControl1->SetBounds(7, 4, 197, 289);
   PageControl1->SetTabOrder(0);
   PageControl1->SetAccessibleName("Connection setup");
 

@@ -17,7 +17,8 @@ TEST_F(SetupDialog, WindowAtItsDesignedPlace) {
     EXPECT_EQ(d.Left(), 461);
     EXPECT_EQ(d.Top(), 177);
     const tk::Rect client = tk::ClientRect(&d);
-    EXPECT_EQ(client.width, 191);
+    // Wider than first designed (191) by the room that the onion box's caption takes.
+    EXPECT_EQ(client.width, 211);
     EXPECT_EQ(client.height, 297);
     ExpectDialogFrame(d);
   });

@@ -225,7 +225,9 @@ tui_fill_server_setup() {
   tui_fill "$name" "$nick"
   tui_keys "$name" M-l
   tui_expect_gone "$name" 'Server Setup'
-  e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
+  # TUI_LISTEN_WAIT=0: the test expects the listener to close at once (an onion listener
+  # without tor).
+  [[ ${TUI_LISTEN_WAIT:-1} == 0 ]] || e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
     tui_fail "$name's nuvak does not listen on port $port"
 }
 

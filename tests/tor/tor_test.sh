@@ -58,13 +58,15 @@ status_line() { tui_screen "$1" | tail -n 1; }
 # ---- While the network comes up: no tor program, and a tor that never bootstraps.
 open_user solo
 tui_log "no tor program"
-no_tor_path=/usr/local/bin:/usr/bin:/bin
-env PATH=$no_tor_path sh -c "command -v tor" >/dev/null && tui_fail "tor is in $no_tor_path: cannot hide it"
-# Debian's tor is in /usr/sbin, where the program also looks: a mount namespace hides it.
-tui_run solo "clear; unshare -m --propagation private sh -c 'mount -t tmpfs none /usr/sbin && \
-PATH=$no_tor_path exec $(printf %q "$nuvak") --terminal' 2>$TUI_TMP/solo.err; echo \"nuvak ended: \$?\""
+# Debian's tor is /usr/bin/tor (and /usr/sbin/tor leads there): in a mount namespace of its own,
+# nuvak finds an empty file there that cannot run, as on a computer without the package.
+: >"$TUI_TMP/no-tor"
+chmod 644 "$TUI_TMP/no-tor"
+tui_run solo "clear; unshare -m --propagation private sh -c 'mount --bind $TUI_TMP/no-tor \
+\$(readlink -f \$(command -v tor)) && exec $(printf %q "$nuvak") --terminal' 2>$TUI_TMP/solo.err; \
+echo \"nuvak ended: \$?\""
 tui_expect_window solo
-TUI_ONION=1 tui_listen solo Solo "$(e2e_free_port)" "$password"
+TUI_ONION=1 TUI_LISTEN_WAIT=0 tui_listen solo Solo "$(e2e_free_port)" "$password"
 tui_expect solo '\*\*\* Tor is not installed: install the package tor'
 tui_keys solo C-q
 tui_expect solo '^nuvak ended: 0$'
