@@ -64,8 +64,9 @@ class TTorService : public TComponent {
   uint16_t SocksPort() const;
 
   // Wants an ephemeral onion service (a new key, discarded by tor: nothing is stored) whose
-  // VirtualPort leads to 127.0.0.1:LocalPort; added once tor is ready, then OnOnion. What was
-  // wanted before is removed first.
+  // VirtualPort leads to 127.0.0.1:LocalPort; added once tor is ready, then OnOnion once its
+  // descriptor has reached the network (or 30 s after it was added, whichever is first). What
+  // was wanted before is removed first.
   void AddOnion(uint16_t VirtualPort, uint16_t LocalPort);
   void RemoveOnion();
   // Wanted, since AddOnion until RemoveOnion or Stop.
@@ -73,7 +74,7 @@ class TTorService : public TComponent {
 
   TTorProgressEvent OnProgress;
   std::function<void(TObject* Sender)> OnReady;
-  TTorOnionEvent OnOnion;  // the address without ".onion"'s port: "<56 characters>.onion"
+  TTorOnionEvent OnOnion;  // "<56 characters>.onion" and the virtual port
   TTorErrorEvent OnError;
 
   struct Impl;

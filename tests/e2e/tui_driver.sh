@@ -197,6 +197,18 @@ tui_listen() {
 
 # Fills the Server Setup dialog that opens or stands open on NAME's screen.
 tui_fill_server_setup() {
+  local name=$1 port=$3
+  tui_server_fields "$@"
+  tui_keys "$name" M-l
+  tui_expect_gone "$name" 'Server Setup'
+  # TUI_LISTEN_WAIT=0: the test expects the listener to close at once (an onion listener
+  # without tor).
+  [[ ${TUI_LISTEN_WAIT:-1} == 0 ]] || e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
+    tui_fail "$name's nuvak does not listen on port $port"
+}
+
+# The fields and boxes of the Server Setup dialog, without pressing Listen.
+tui_server_fields() {
   local name=$1 nick=$2 port=$3 password=$4
   tui_expect "$name" 'Server Setup'
   # The host is shown disabled: the focus starts on the port.
@@ -223,17 +235,18 @@ tui_fill_server_setup() {
   fi
   tui_keys "$name" Tab Tab # the button, the nick
   tui_fill "$name" "$nick"
-  tui_keys "$name" M-l
-  tui_expect_gone "$name" 'Server Setup'
-  # TUI_LISTEN_WAIT=0: the test expects the listener to close at once (an onion listener
-  # without tor).
-  [[ ${TUI_LISTEN_WAIT:-1} == 0 ]] || e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
-    tui_fail "$name's nuvak does not listen on port $port"
 }
 
 # Mode > Client, then the Client Setup dialog along its tab order (host, port, password, check
 # box, button, nick), and Connect! by its access key.
 tui_connect() {
+  tui_client_fields "$@"
+  tui_keys "$1" M-c
+  tui_expect_gone "$1" 'Client Setup'
+}
+
+# Mode > Client and the Client Setup dialog's fields, without pressing Connect!.
+tui_client_fields() {
   local name=$1 nick=$2 host=$3 port=$4 password=$5
   tui_keys "$name" M-m
   tui_expect "$name" 'Client'
@@ -246,8 +259,6 @@ tui_connect() {
   tui_fill "$name" "$password"
   tui_keys "$name" Tab Tab Tab
   tui_fill "$name" "$nick"
-  tui_keys "$name" M-c
-  tui_expect_gone "$name" 'Client Setup'
 }
 
 # Types a line into the input line of NAME's chat window and sends it.

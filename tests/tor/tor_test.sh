@@ -140,6 +140,8 @@ tui_expect ann '\*\*\* The other side left\.'
 # Disconnect goes on to ask where to listen; Bob closes that dialog.
 e2e_wait 10 tui_screen_has bob 'Server Setup' && tui_keys bob C-w
 tui_expect_gone bob 'Server Setup'
+e2e_wait 10 eval '[[ -z $(pgrep -P "$(tui_pid bob)") ]]' || tui_fail "Disconnect left Bob's tor"
+tui_log "Disconnect: Bob's tor is gone"
 
 # ---- An old copy dials the onion address through the lab's SOCKS port. Ann listens again
 # after the conversation; the address is new.
@@ -175,7 +177,13 @@ e2e_wait 120 tui_screen_has bob "\\*\\*\\* Cannot reach $nobody:1212 through Tor
   tui_fail "no line for an onion address that does not answer: $TUI_LAST_SEEN"
 
 # ---- Every way of ending leaves no tor and no directory.
-tui_log "Disconnect and Mode > Server off"
+tui_log "Mode > Server off"
+# The old copy left: Ann is asked where to listen again; closing the dialog listens as before.
+e2e_wait 20 tui_screen_has ann 'Server Setup' || tui_fail "Ann is not asked to listen again"
+tui_keys ann C-w
+tui_expect_gone ann 'Server Setup'
+e2e_wait 60 tui_screen_has ann 'Listening on [a-z2-7]{56}\.onion:[0-9]+ \(Tor\)' ||
+  tui_fail "Ann does not listen on an onion address again: $TUI_LAST_SEEN"
 tui_keys ann M-m
 tui_expect ann 'Server'
 tui_keys ann s # the Server item is checked: this stops listening

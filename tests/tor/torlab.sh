@@ -221,13 +221,16 @@ import socket, struct, sys, time
 socks, host, port, patience = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
 deadline = time.monotonic() + patience
 while True:
-    s = socket.create_connection(("127.0.0.1", socks), timeout=30)
+    s = socket.create_connection(("127.0.0.1", socks), timeout=max(5, min(60, patience)))
     s.sendall(b"\x05\x01\x00")
     if s.recv(2) != b"\x05\x00":
         sys.exit("the SOCKS port refused the greeting")
     name = host.encode()
     s.sendall(b"\x05\x01\x00\x03" + bytes([len(name)]) + name + struct.pack(">H", port))
-    reply = s.recv(10)
+    try:
+        reply = s.recv(10)
+    except TimeoutError:
+        reply = b""
     s.close()
     if len(reply) >= 2 and reply[1] == 0:
         sys.exit(0)

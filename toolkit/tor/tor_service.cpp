@@ -39,6 +39,7 @@ constexpr int kPortFilePollMs = 25;
 constexpr int kStopWaitMs = 1500;
 constexpr int kKillWaitMs = 500;
 constexpr qsizetype kCookieSize = 32;
+constexpr int kAnnounceWaitMs = 30000;
 
 // Where Debian puts tor (/usr/sbin) is on no ordinary user's PATH.
 QString FindTor() {
@@ -83,6 +84,9 @@ struct TTorService::Impl {
   explicit Impl(TTorService* Self) : self(Self) {
     portFile.setInterval(kPortFilePollMs);
     QObject::connect(&portFile, &QTimer::timeout, &receiver, [this] { LookForControlPort(); });
+    announceLimit.setSingleShot(true);
+    announceLimit.setInterval(kAnnounceWaitMs);
+    QObject::connect(&announceLimit, &QTimer::timeout, &receiver, [this] { Announce(); });
     bootstrapLimit.setSingleShot(true);
     QObject::connect(&bootstrapLimit, &QTimer::timeout, &receiver, [this] {
       std::string detail = "stopped at " + std::to_string(std::max(percent, 0)) + " %";
@@ -109,6 +113,8 @@ struct TTorService::Impl {
   void CheckReady();
   void AskOnion();
   void ProcessEnded();
+  // Tells of the onion service made.
+  void Announce();
   // Connects Signal of Sender to Slot, queued (never from inside Qt's own code, so that a slot
   // may free the sender), and only for the run of tor that it was made for.
   template <typename Sender, typename Signal, typename Slot>
@@ -151,6 +157,9 @@ struct TTorService::Impl {
   uint16_t localPort = 0;
   bool onionAsked = false;
   std::string onionId;
+  bool onionAnnounced = false;
+  // An upload that tor does not report within this time is announced all the same.
+  QTimer announceLimit;
   // Counts the wishes, so that an answer to one given up is dropped.
   unsigned onionWish = 0;
   // Counts the runs of tor: what was queued for one that ended is dropped.
@@ -328,7 +337,8 @@ void TTorService::Impl::Authenticated() {
   state = State::Bootstrapping;
   // Tor ends when this connection closes, as well as when the program's process goes.
   Send("TAKEOWNERSHIP", [](const tor::TReply&) {});
-  Send("SETEVENTS STATUS_CLIENT", [](const tor::TReply&) {});
+  // HS_DESC: an onion service is announced once its descriptor has reached the network.
+  Send("SETEVENTS STATUS_CLIENT HS_DESC", [](const tor::TReply&) {});
   Send("GETINFO status/bootstrap-phase net/listeners/socks", [this](const tor::TReply& Reply) {
     if (!Reply.Ok()) return;
     for (const std::string& line : Reply.Lines) {
@@ -381,9 +391,25 @@ void TTorService::Impl::Read() {
 }
 
 void TTorService::Impl::Event(const tor::TReply& Reply) {
-  for (const std::string& line : Reply.Lines)
-    if (line.starts_with("STATUS_CLIENT"))
+  for (const std::string& line : Reply.Lines) {
+    if (line.starts_with("STATUS_CLIENT")) {
       if (auto progress = tor::BootstrapOf(line)) Progress(*progress);
+    } else if (!onionId.empty() && !onionAnnounced &&
+               line.starts_with("HS_DESC UPLOADED " + onionId + " ")) {
+      Announce();
+    }
+  }
+}
+
+void TTorService::Impl::Announce() {
+  if (onionAnnounced || onionId.empty()) return;
+  onionAnnounced = true;
+  announceLimit.stop();
+  const std::string address = onionId + ".onion";
+  const uint16_t port = virtualPort;
+  tk::Guarded([&] {
+    if (self->OnOnion) self->OnOnion(self, address, port);
+  });
 }
 
 void TTorService::Impl::Progress(const tor::TProgress& Now) {
@@ -417,11 +443,10 @@ void TTorService::Impl::AskOnion() {
   if (state != State::Ready || !onionWanted || onionAsked) return;
   onionAsked = true;
   const unsigned wish = onionWish;
-  const uint16_t port = virtualPort;
   // A new key that tor forgets: no address outlives the service.
   Send("ADD_ONION NEW:ED25519-V3 Flags=DiscardPK Port=" + std::to_string(virtualPort) +
            ",127.0.0.1:" + std::to_string(localPort),
-       [this, wish, port](const tor::TReply& Reply) {
+       [this, wish](const tor::TReply& Reply) {
          std::string id;
          for (const std::string& line : Reply.Lines)
            if (line.starts_with("ServiceID=")) id = line.substr(10);
@@ -440,10 +465,10 @@ void TTorService::Impl::AskOnion() {
            return;
          }
          onionId = id;
-         const std::string address = id + ".onion";
-         tk::Guarded([&] {
-           if (self->OnOnion) self->OnOnion(self, address, port);
-         });
+         onionAnnounced = false;
+         // Announced when the first directory holds its descriptor: a peer who dials before
+         // that finds no service (and its tor does not ask those directories again soon).
+         announceLimit.start();
        });
 }
 
@@ -471,6 +496,7 @@ void TTorService::Impl::Halt() {
   onionWanted = false;
   onionAsked = false;
   onionId.clear();
+  announceLimit.stop();
   ++onionWish;
   bootstrapped = false;
   socksPort = 0;
@@ -561,6 +587,7 @@ void TTorService::AddOnion(uint16_t VirtualPort, uint16_t LocalPort) {
 void TTorService::RemoveOnion() {
   if (!d->onionId.empty()) d->Send("DEL_ONION " + d->onionId, [](const tor::TReply&) {});
   d->onionId.clear();
+  d->announceLimit.stop();
   d->onionWanted = false;
   d->onionAsked = false;
   ++d->onionWish;
