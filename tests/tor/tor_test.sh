@@ -121,7 +121,8 @@ tui_log "the note's address answers through the network"
 # ---- Bob connects through his own tor.
 tui_log "Bob connects to $onion"
 tui_connect bob Bob "$onion_host" "$port" "$password"
-e2e_wait 60 tui_screen_has bob "$TUI_SECURE_NOTE" || tui_fail "no secure channel on Bob's screen: $TUI_LAST_SEEN"
+# Bob's tor bootstraps first (seconds; longer on a busy machine).
+e2e_wait 120 tui_screen_has bob "$TUI_SECURE_NOTE" || tui_fail "no secure channel on Bob's screen: $TUI_LAST_SEEN"
 code_ann=$(tui_expect_check_code ann) || exit 1
 code_bob=$(tui_expect_check_code bob) || exit 1
 [[ $code_ann == "$code_bob" ]] || tui_fail "the check codes differ: Ann $code_ann, Bob $code_bob"
