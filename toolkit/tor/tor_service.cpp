@@ -41,14 +41,15 @@ constexpr int kKillWaitMs = 500;
 constexpr qsizetype kCookieSize = 32;
 constexpr int kAnnounceWaitMs = 30000;
 
-// Where Debian puts tor (/usr/sbin) is on no ordinary user's PATH.
+// The tor program: on PATH (its absolute directories only, so that no tor of the working
+// directory runs), else where Debian and others put it.
 QString FindTor() {
-  QString found = QStandardPaths::findExecutable(QStringLiteral("tor"));
-  if (found.isEmpty())
-    found = QStandardPaths::findExecutable(
-        QStringLiteral("tor"),
-        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/sbin")});
-  return found;
+  QStringList directories;
+  for (const QString& directory : qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts))
+    if (QDir::isAbsolutePath(directory)) directories << directory;
+  directories << QStringLiteral("/usr/bin") << QStringLiteral("/usr/sbin")
+              << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/local/sbin");
+  return QStandardPaths::findExecutable(QStringLiteral("tor"), directories);
 }
 
 // A line of tor's log without its time stamp: "Dec 17 17:00:00.000 [warn] text" -> "text".
