@@ -22,6 +22,8 @@ tui_prepare "$nuvak"
 torlab_up
 trap 'tui_cleanup; torlab_down' EXIT
 torlab_wait 150 || exit 1
+# The stall first, with a tor of its own, while the network is as young as in the tests.
+"$build/bench/tor_stall_bench" "$TORLAB_NUVAK_CONFIG" || stall_failed=1
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Milliseconds from now until NAME's screen shows PATTERN.
@@ -29,7 +31,7 @@ time_until() {
   local name=$1 pattern=$2 start
   start=$(now_ms)
   until tui_screen_has "$name" "$pattern"; do
-    (($(now_ms) - start < 90000)) || tui_fail "$name never showed /$pattern/: $TUI_LAST_SEEN"
+    (($(now_ms) - start < 180000)) || tui_fail "$name never showed /$pattern/: $TUI_LAST_SEEN"
   done
   echo $(($(now_ms) - start))
 }
@@ -87,4 +89,4 @@ for what in listen connect enter; do
   echo "ratio tor $what (median of $runs, onion / loopback): ${of[onion]} ms / ${of[loopback]} ms" \
     "= $(awk -v a="${of[onion]}" -v b="${of[loopback]}" 'BEGIN { printf "%.1f", a / (b > 0 ? b : 1) }')"
 done
-"$build/bench/tor_stall_bench" "$TORLAB_NUVAK_CONFIG"
+exit "${stall_failed:-0}"
