@@ -43,8 +43,7 @@ class WirePeer {
   }
   // Connects to Host at Port through the SOCKS5 proxy at 127.0.0.1:SocksPort, which is handed
   // the name (tor's SOCKS port); false when the proxy or the far end refuses, or after WaitMs.
-  bool ConnectThroughSocks(uint16_t SocksPort, const std::string& Host, uint16_t Port,
-                           int WaitMs) {
+  bool ConnectThroughSocks(uint16_t SocksPort, const std::string& Host, uint16_t Port, int WaitMs) {
     if (Host.size() > 255 || !FPeer.TryConnect(SocksPort)) return false;
     FPeer.Write(std::string("\x05\x01\x00", 3));
     if (!Await(2, WaitMs) || FPeer.Received.substr(0, 2) != std::string("\x05\x00", 2)) {

@@ -154,7 +154,7 @@ TEST_F(SetupDialog, TabKeyWalksHostPortPasswordCheckBoxesButtonNick) {
       // On the server tab the disabled host is skipped.
       const std::vector<TControl*> order =
           serverTab
-              ? std::vector<TControl*>{d.sport,     d.spasswd,  d.CheckBox2, d.CheckBox3,
+              ? std::vector<TControl*>{d.sport,     d.spasswd, d.CheckBox2, d.CheckBox3,
                                        d.CheckBox4, d.Button2, d.snick}
               : std::vector<TControl*>{d.host, d.port, d.passwd, d.CheckBox1, d.Button1, d.nick};
       const auto focused = [] {
