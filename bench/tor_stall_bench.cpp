@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
     app.quit();
   };
   tor.AddOnion(1212, listener.serverPort());
+  // Start's own part: the directory, the configuration and the process.
+  const qint64 startBegin = clock.nsecsElapsed();
   tor.Start();
+  const qint64 startNs = clock.nsecsElapsed() - startBegin;
   QTimer::singleShot(120000, &app, [&] {
     std::fputs("no onion service within 120 s\n", stderr);
     status = 1;
@@ -75,8 +78,9 @@ int main(int argc, char** argv) {
       "tor: ready after %lld ms, onion service after %lld ms, %d progress steps\n"
       "tor stall: longest stall of the event loop %.1f ms while tor started, bootstrapped and "
       "made the service (goal 16 ms)\n"
+      "tor start: %.1f ms in Start (directory, configuration, process)\n"
       "tor stop: %.1f ms to stop tor and remove its directory\n",
       static_cast<long long>(readyAt), static_cast<long long>(onionAt), steps, worst / 1e6,
-      stopNs / 1e6);
+      startNs / 1e6, stopNs / 1e6);
   return worst <= 16'000'000 ? 0 : 1;
 }
