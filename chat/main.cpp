@@ -281,9 +281,10 @@ void TChatForm::Client(TObject* /*Sender*/) {
 void TChatForm::Disconnect1Click(TObject* Sender) {
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
-  // Also cancels a tor that still bootstraps.
+  // Also cancels a tor that still bootstraps; one that carried the conversation goes a moment
+  // later, once the clean close has passed through it.
   FTorConnect = false;
-  Tor->Stop();
+  Tor->StopSoon(TorCloseDelayMs);
   FileListenItemClick(Sender);
 }
 

@@ -140,6 +140,8 @@ class TChatForm : public TForm {
   void StopTorUnlessWanted();
   // An onion address to connect to waits for tor.
   bool FTorConnect = false;
+  // How long tor outlives a Disconnect, for the clean close to reach the peer.
+  static constexpr int TorCloseDelayMs = 1000;
 
   // The listener's conversation has begun (its first peer came) and the listener is still open.
   bool FConversation = false;

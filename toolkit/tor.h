@@ -56,6 +56,9 @@ class TTorService : public TComponent {
   void Start();
   // Stops tor and removes its directory; nothing more is reported.
   void Stop();
+  // Stops it after Ms, so that what was just sent through it (a clean close) still goes; a
+  // Start before then keeps it running.
+  void StopSoon(int Ms);
   // Since Start, until Stop or an error that stopped it.
   bool Running() const;
   // Bootstrapped, and its SOCKS port known.

@@ -85,6 +85,8 @@ struct TTorService::Impl {
   explicit Impl(TTorService* Self) : self(Self) {
     portFile.setInterval(kPortFilePollMs);
     QObject::connect(&portFile, &QTimer::timeout, &receiver, [this] { LookForControlPort(); });
+    stopLater.setSingleShot(true);
+    QObject::connect(&stopLater, &QTimer::timeout, &receiver, [this] { Halt(); });
     announceLimit.setSingleShot(true);
     announceLimit.setInterval(kAnnounceWaitMs);
     QObject::connect(&announceLimit, &QTimer::timeout, &receiver, [this] { Announce(); });
@@ -161,6 +163,7 @@ struct TTorService::Impl {
   bool onionAnnounced = false;
   // An upload that tor does not report within this time is announced all the same.
   QTimer announceLimit;
+  QTimer stopLater;
   // Counts the wishes, so that an answer to one given up is dropped.
   unsigned onionWish = 0;
   // Counts the runs of tor: what was queued for one that ended is dropped.
@@ -486,6 +489,7 @@ void TTorService::Impl::ProcessEnded() {
 }
 
 void TTorService::Impl::Halt() {
+  stopLater.stop();
   ++run;
   state = State::Idle;
   portFile.stop();
@@ -548,6 +552,7 @@ TTorService::TTorService(TComponent* AOwner)
 TTorService::~TTorService() = default;
 
 void TTorService::Start() {
+  d->stopLater.stop();
   if (d->state == Impl::State::Ready) {
     d->Later([this] {
       if (d->state != Impl::State::Ready) return;
@@ -563,6 +568,11 @@ void TTorService::Start() {
 
 void TTorService::Stop() {
   d->Halt();
+}
+
+void TTorService::StopSoon(int Ms) {
+  if (d->state == Impl::State::Idle) return;
+  d->stopLater.start(Ms);
 }
 
 bool TTorService::Running() const {
