@@ -14,7 +14,8 @@ bool TChatForm::ClientThroughTor() const {
 }
 
 void TChatForm::StopTorUnlessWanted() {
-  if (!Tor->OnionWanted() && !ClientThroughTor()) Tor->Stop();
+  // A moment later: a conversation just left through it still sends its clean close.
+  if (!Tor->OnionWanted() && !ClientThroughTor()) Tor->StopSoon(TorCloseDelayMs);
 }
 
 void TChatForm::ConnectClient() {
