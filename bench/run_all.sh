@@ -14,7 +14,7 @@ failed=()
 run() {
   echo "== $*"
   "$@" | tee "$log" || failed+=("$1")
-  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood|router)' >>"$summary" || true
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^(ratio|difference|flood|router|tor)' >>"$summary" || true
   echo
 }
 
@@ -34,6 +34,7 @@ run "$build/bench/terminal_start_bench" "$build/chat/nuvak" "$build/bench/bare_t
 run "$build/bench/terminal_line_bench" "$build/chat/nuvak" "$build/bench/bare_terminal_send"
 run "$build/bench/terminal_flood_bench"
 run "$here/router_bench.sh" "$build"
+run "$here/tor_bench.sh" "$build"
 
 echo "== summary"
 cat "$summary"

@@ -7,6 +7,7 @@ std::string ChatPassword;
 std::string ChatNick;
 bool ChatSecureOnly = false;
 bool ChatOpenRouterPort = true;
+bool ChatListenOnion = false;
 
 void ClearChatSecrets() {
   SecureClear(ChatPassword);

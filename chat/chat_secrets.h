@@ -12,6 +12,8 @@ extern std::string ChatNick;
 extern bool ChatSecureOnly;
 // Ask the router to forward the listening port to this computer. On at start.
 extern bool ChatOpenRouterPort;
+// Listen on an onion address through Nuvak's own tor, on loopback alone. Off at start.
+extern bool ChatListenOnion;
 
 // Clears both values in a way that the compiler may not drop; the program calls it as it ends.
 void ClearChatSecrets();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/onion_notes.h"
 #include "chat/peer_connection.h"
 #include "chat/router_notes.h"
 #include "chat/socket_notes.h"
@@ -145,6 +146,19 @@ TChatForm::TChatForm(TComponent* AOwner) : TForm(AOwner) {
   RouterPort->SetName("RouterPort");
   RouterPort->OnResult = [this](TObject* S, const router::TResult& R) { RouterPortResult(S, R); };
 
+  Tor = new TTorService(this);
+  Tor->SetName("Tor");
+  Tor->OnProgress = [this](TObject* S, int Percent, const std::string& Summary) {
+    TorProgress(S, Percent, Summary);
+  };
+  Tor->OnReady = [this](TObject* S) { TorReady(S); };
+  Tor->OnOnion = [this](TObject* S, const std::string& Address, uint16_t Port) {
+    TorOnion(S, Address, Port);
+  };
+  Tor->OnError = [this](TObject* S, TTorProblem Problem, const std::string& Detail) {
+    TorError(S, Problem, Detail);
+  };
+
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
 }
@@ -155,6 +169,8 @@ TChatForm::~TChatForm() {
   // The router's forwarding goes with the window: the router component takes it back before it
   // is freed with the window's other components, and waits for the router a bounded time.
   RouterPort->Close();
+  // So does tor, with its directory.
+  Tor->Stop();
 }
 
 void TChatForm::BuildMenu() {
@@ -220,6 +236,7 @@ void TChatForm::FileListenItemClick(TObject* Sender) {
     if (Listen()) ShowStatus(ListeningStatus(ServerSocket->Port()));
   } else {
     StopListening();
+    StopTorUnlessWanted();
     ShowStatus("");
   }
 }
@@ -232,6 +249,8 @@ void TChatForm::ForgetPasswords(Tsetupform* Dialog) {
 }
 
 bool TChatForm::Listen() {
+  // An onion listener takes its peers from its own tor alone.
+  ServerSocket->SetLoopbackOnly(ChatListenOnion);
   try {
     ServerSocket->SetActive(true);
   } catch (const ESocketError& Error) {
@@ -242,6 +261,11 @@ bool TChatForm::Listen() {
   }
   // Only a port that listens is forwarded.
   const int32_t port = ServerSocket->Port() & 0xFFFF;
+  if (ChatListenOnion && port != 0) {
+    // No router is asked: nobody is to reach this computer but through tor.
+    ListenOnOnion(static_cast<uint16_t>(port));
+    return true;
+  }
   if (ChatOpenRouterPort && port != 0) RouterPort->Open(static_cast<uint16_t>(port));
   return true;
 }
@@ -251,6 +275,7 @@ void TChatForm::StopListening() {
   for (int i = 0; i < listener->ActiveConnections(); ++i) LeaveOn(listener->Connections(i));
   if (ServerSocket->Active()) ServerSocket->SetActive(false);
   if (RouterPort->Active()) RouterPort->Close();
+  if (Tor->OnionWanted()) Tor->RemoveOnion();
   FConversation->Ended();
 }
 
@@ -266,6 +291,7 @@ void TChatForm::Client(TObject* /*Sender*/) {
   // Choosing to connect ends the invitation to outsiders: the router's forwarding goes back at
   // once, while the listener stays open for whoever is on this network.
   if (RouterPort->Active()) RouterPort->Close();
+  if (Tor->OnionWanted()) Tor->RemoveOnion();
   // Closes the connection, or cancels an attempt still pending, before the host changes.
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
@@ -273,14 +299,17 @@ void TChatForm::Client(TObject* /*Sender*/) {
   ClientSocket->SetHost(setupform->ConnectHost);
   ClientSocket->SetPort(setupform->ConnectPort);
   ServerMode = false;  // the user chose to connect: lines go to the client connection
-  ClientSocket->SetActive(true);
-  ConnectLimit->SetEnabled(true);
+  ConnectClient();
 }
 
 void TChatForm::Disconnect1Click(TObject* Sender) {
   if (ClientSocket->Active()) LeaveOn(ClientSocket->Socket());
   ClientSocket->SetActive(false);
   ConnectLimit->SetEnabled(false);
+  // Also cancels a tor that still bootstraps; one that carried the conversation goes a moment
+  // later, once the clean close has passed through it.
+  FTorConnect = false;
+  Tor->StopSoon(TorCloseDelayMs);
   FileListenItemClick(Sender);
 }
 
@@ -374,13 +403,16 @@ void TChatForm::ClientSocketConnect(TObject* /*Sender*/, TCustomWinSocket* Socke
   ConnectLimit->SetEnabled(false);
   FClientOpen = true;
   const unsigned connection = ++FClientConnection;
-  FClientHostName.clear();
+  // Through tor the peer is the onion name; nothing is looked up for it.
+  const bool throughTor = ClientSocket->ProxyPort() != 0;
+  FClientHostName = throughTor ? ClientSocket->Host() : "";
   Perform(Socket,
           NewConnectionOn(Socket, proto::TSide::Connector, *blow, ClientSocket->Host(), Settings())
               .Open(ChatPassword, ChatNick, Now()));
   // A step that closed the connection at once leaves no status to claim it.
   if (!FClientOpen || FClientConnection != connection) return;
   ShowConnected(Socket);
+  if (throughTor) return;
   // The name comes later; show it only while this connection is still the one that is open.
   Socket->LookupRemoteHost([this, connection](const std::string& HostName) {
     if (!FClientOpen || FClientConnection != connection) return;
@@ -405,7 +437,13 @@ void TChatForm::ClientSocketError(TObject* /*Sender*/, TCustomWinSocket* /*Socke
                                   TErrorEvent ErrorEvent, int& ErrorCode) {
   if (ErrorEvent == TErrorEvent::eeConnect) {
     ConnectLimit->SetEnabled(false);
-    Say(ConnectFailedNote(ClientSocket->Host(), ClientSocket->Port(), ErrorCode));
+    if (ClientSocket->ProxyPort() != 0) {
+      Say(OnionUnreachableNote(ClientSocket->Host(), static_cast<uint16_t>(ClientSocket->Port())));
+      ShowStatus("");
+      StopTorUnlessWanted();
+    } else {
+      Say(ConnectFailedNote(ClientSocket->Host(), ClientSocket->Port(), ErrorCode));
+    }
   } else {
     Say(ConnectionFailedNote(ClientSocket->Host(), ErrorEvent, ErrorCode));
   }

@@ -18,6 +18,7 @@
 #include "toolkit/router.h"
 #include "toolkit/scktcomp.h"
 #include "toolkit/stdctrls.h"
+#include "toolkit/tor.h"
 
 class Tsetupform;
 
@@ -64,6 +65,8 @@ class TChatForm : public TForm {
   TTimer* ConnectLimit;
   // Forwards the listening port on the router while the listener is open, when the user asked.
   TRouterPort* RouterPort;
+  // Nuvak's own tor, while the window listens on an onion address or connects to one.
+  TTorService* Tor;
 
   void FileListenItemClick(TObject* Sender);
   void Client(TObject* Sender);
@@ -87,6 +90,12 @@ class TChatForm : public TForm {
   void ConnectLimitTimer(TObject* Sender);
   // What the router did for the listening port: notes in the transcript.
   void RouterPortResult(TObject* Sender, const router::TResult& Result);
+  // Tor's bootstrap in the status bar, its onion address in the transcript, its failures as
+  // notes (chat/chat_tor.cpp).
+  void TorProgress(TObject* Sender, int Percent, const std::string& Summary);
+  void TorReady(TObject* Sender);
+  void TorOnion(TObject* Sender, const std::string& Address, uint16_t Port);
+  void TorError(TObject* Sender, TTorProblem Problem, const std::string& Detail);
 
   TSetupEntries SetupEntries;
 
@@ -139,8 +148,22 @@ class TChatForm : public TForm {
   // Whether it listens.
   bool Listen();
   // Closes the listener and every connection it accepted, and takes the router's forwarding
-  // back; the conversation is over.
+  // and the onion address back; the conversation is over.
   void StopListening();
+  // The onion address for the listening port, once tor has bootstrapped.
+  void ListenOnOnion(uint16_t Port);
+  // Connects to the host set: an onion address through tor, once tor is ready; any other host
+  // directly.
+  void ConnectClient();
+  void ConnectThroughTor();
+  // The client connection goes, or is to go, through tor.
+  bool ClientThroughTor() const;
+  // Stops tor when neither the listener nor the connector needs it.
+  void StopTorUnlessWanted();
+  // An onion address to connect to waits for tor.
+  bool FTorConnect = false;
+  // How long tor outlives a Disconnect, for the clean close to reach the peer.
+  static constexpr int TorCloseDelayMs = 1000;
 
   // Who the listener's conversation is with, and what is said of the others.
   std::unique_ptr<TConversation> FConversation;

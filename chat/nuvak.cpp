@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -10,11 +13,12 @@
 #include "toolkit/desktop_probe.h"
 #include "toolkit/forms.h"
 #include "toolkit/sysutils.h"
+#include "toolkit/tor.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: nuvak [--terminal]\n"
+    "Usage: nuvak [--terminal] [--tor-config FILE] [--tor-timeout SECONDS]\n"
     "An encrypted conversation between two people over TCP.\n"
     "\n"
     "Nuvak opens its window on the graphical desktop named by DISPLAY (X11) or\n"
@@ -23,6 +27,11 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -t, --terminal  use the terminal face even where a desktop is at hand\n"
+    "      --tor-config FILE\n"
+    "                  add the lines of FILE to the configuration of Nuvak's own tor\n"
+    "                  (bridges, for instance); see nuvak(1)\n"
+    "      --tor-timeout SECONDS\n"
+    "                  how long tor may take to reach the Tor network (default 120)\n"
     "  -h, --help      show this text and exit\n"
     "      --version   show the version and exit\n"
     "\n"
@@ -30,6 +39,8 @@ constexpr const char* kUsage =
 
 struct TOptions {
   bool Terminal = false;
+  std::optional<std::string> TorConfig;
+  int TorTimeout = TTorService::DefaultBootstrapSeconds;
   bool Help = false;
   bool Version = false;
 };
@@ -45,6 +56,24 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       options.Help = true;
     } else if (argument == "--version") {
       options.Version = true;
+    } else if (argument == "--tor-config" || argument == "--tor-timeout") {
+      if (i + 1 == argc) {
+        std::fprintf(stderr, "nuvak: %s needs a value (nuvak --help lists the options)\n", argv[i]);
+        return std::nullopt;
+      }
+      const std::string value = argv[++i];
+      if (argument == "--tor-config") {
+        options.TorConfig = value;
+      } else {
+        char* end = nullptr;
+        const long seconds = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || seconds < 1 || seconds > 3600) {
+          std::fprintf(stderr, "nuvak: --tor-timeout takes seconds from 1 to 3600, not '%s'\n",
+                       value.c_str());
+          return std::nullopt;
+        }
+        options.TorTimeout = static_cast<int>(seconds);
+      }
     } else {
       std::fprintf(stderr, "nuvak: unknown option '%s' (nuvak --help lists the options)\n",
                    argv[i]);
@@ -99,6 +128,17 @@ int RunNuvak(int argc, char** argv) {
     std::puts("nuvak " NUVAK_VERSION);
     return 0;
   }
+  if (options->TorConfig) {
+    std::ifstream file(*options->TorConfig);
+    std::ostringstream lines;
+    if (!file || !(lines << file.rdbuf())) {
+      std::fprintf(stderr, "nuvak: cannot read the tor configuration %s.\n",
+                   options->TorConfig->c_str());
+      return 1;
+    }
+    TTorService::SetUserConfig(lines.str());
+  }
+  TTorService::SetBootstrapSeconds(options->TorTimeout);
   const std::optional<TFace> face = ChooseFace(*options);
   if (!face) return 1;
   try {

@@ -31,8 +31,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-freefont-ttf)
 # Qt's Wayland platform, so that the program runs natively on a Wayland desktop; a colour emoji
-# face, which the window falls back to for the emoji that peers send.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-noto-color-emoji")
+# face, which the window falls back to for the emoji that peers send; tor, for listening on and
+# connecting to onion addresses.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-noto-color-emoji, tor")
 # Installing and packing build nothing by themselves: `make package` builds the program first,
 # and packing a built tree (as the package test does) does not build the whole suite again.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

@@ -37,24 +37,27 @@ struct TabControls {
   TEdit*& password;
   TCheckBox*& secureOnly;
   TButton*& button;
-  // The server tab's "Open the port on the router", below "Secure peers only"; none on the other.
+  // The server tab's "Open the port on the router", below "Secure peers only", and "Listen on an
+  // onion address (Tor)" below it; none on the other.
   TCheckBox** routerPort = nullptr;
+  TCheckBox** onion = nullptr;
 };
 
 // Where each row of a tab begins.
 struct TabLayout {
   int nickLabel, nick, hostLabel, host, portLabel, port, passwordLabel, password, secureOnly,
-      routerPort, button;
+      routerPort, onion, button;
   // Where the check boxes begin, and how wide they are.
   int boxLeft, boxWidth;
 };
 
-constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 232, 24, 121};
-// The server tab holds one check box more in the same height: its rows stand a little closer,
+constexpr TabLayout kClientLayout{16, 32, 64, 80, 112, 128, 160, 176, 204, 0, 0, 232, 24, 121};
+// The server tab holds two check boxes more in the same height: its rows stand a little closer,
 // nick, host and port still over the middle of the client tab's (where a user who knows one tab
 // clicks on the other), and its check boxes begin further left, so that the longer caption shows
-// whole in the dialog's font (154 pixels).
-constexpr TabLayout kServerLayout{14, 30, 58, 74, 104, 120, 145, 161, 186, 205, 232, 12, 156};
+// whole in the dialog's font (the onion box's, 176 pixels).
+// The three boxes stand 18 pixels apart, so that each keeps a row of its own in the terminal.
+constexpr TabLayout kServerLayout{14, 30, 58, 74, 104, 120, 145, 161, 170, 188, 206, 232, 12, 176};
 
 TLabel* PlaceLabel(TComponent* owner, TTabSheet* sheet, const char* name, int top,
                    const char* caption) {
@@ -90,7 +93,7 @@ TCheckBox* PlaceCheckBox(TComponent* owner, TTabSheet* sheet, const char* name, 
 
 // Both tabs carry the same arrangement; the focus runs down it: nick, host, port, password, the
 // check boxes, button.
-void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
+void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[12],
               const char* buttonCaption, const TabLayout& at, TabControls c) {
   c.nickLabel = PlaceLabel(owner, sheet, names[0], at.nickLabel, "Nick:");
   c.nick = PlaceEdit(owner, sheet, names[1], at.nick, Remembered().Nick.c_str());
@@ -109,6 +112,10 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
     *c.routerPort = PlaceCheckBox(owner, sheet, names[10], at.boxLeft, at.routerPort, at.boxWidth,
                                   "Open the port on the &router", ChatOpenRouterPort);
   }
+  if (c.onion) {
+    *c.onion = PlaceCheckBox(owner, sheet, names[11], at.boxLeft, at.onion, at.boxWidth,
+                             "Listen on an &onion address (Tor)", ChatListenOnion);
+  }
   c.button = new TButton(owner);
   c.button->SetName(names[8]);
   c.button->SetParent(sheet);
@@ -120,8 +127,13 @@ void PlaceTab(TComponent* owner, TTabSheet* sheet, const char* const names[11],
   c.port->SetAccessibleName("Port");
   c.password->SetAccessibleName("Password");
 
-  TControl* const order[] = {c.nick,     c.host,       c.port,
-                             c.password, c.secureOnly, c.routerPort ? *c.routerPort : nullptr,
+  TControl* const order[] = {c.nick,
+                             c.host,
+                             c.port,
+                             c.password,
+                             c.secureOnly,
+                             c.routerPort ? *c.routerPort : nullptr,
+                             c.onion ? *c.onion : nullptr,
                              c.button};
   int next = 0;
   for (TControl* control : order)
@@ -161,7 +173,8 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Client/Server Setup");
   SetBorderStyle(bsDialog);
   SetPosition(poDesigned);
-  SetBounds(461, 177, 191, 297);
+  // 20 pixels wider than the two tabs alone need, for the onion box's caption.
+  SetBounds(461, 177, 211, 297);
   SetColor(clBtnFace);
   Font()->SetName("MS Sans Serif");
   Font()->SetHeight(-11);
@@ -169,7 +182,7 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   PageControl1 = new TPageControl(this);
   PageControl1->SetName("PageControl1");
   PageControl1->SetParent(this);
-  PageControl1->SetBounds(7, 4, 177, 289);
+  PageControl1->SetBounds(7, 4, 197, 289);
   PageControl1->SetTabOrder(0);
   PageControl1->SetAccessibleName("Connection setup");
 
@@ -184,15 +197,15 @@ Tsetupform::Tsetupform(TComponent* AOwner) : TForm(AOwner) {
   client->SetPageControl(PageControl1);
   client->SetAccessibleName("Client");
 
-  static const char* const kServerNames[11] = {"Label7",  "snick",     "Label4",   "shost",
-                                               "Label6",  "sport",     "Label5",   "spasswd",
-                                               "Button2", "CheckBox2", "CheckBox3"};
-  static const char* const kClientNames[11] = {"Label8",  "nick",      "Label1", "host",
+  static const char* const kServerNames[12] = {"Label7",  "snick",     "Label4",    "shost",
+                                               "Label6",  "sport",     "Label5",    "spasswd",
+                                               "Button2", "CheckBox2", "CheckBox3", "CheckBox4"};
+  static const char* const kClientNames[12] = {"Label8",  "nick",      "Label1", "host",
                                                "Label2",  "port",      "Label3", "passwd",
-                                               "Button1", "CheckBox1", ""};
+                                               "Button1", "CheckBox1", "",       ""};
   PlaceTab(this, server, kServerNames, "&Listen", kServerLayout,
            {Label7, snick, Label4, shost, Label6, sport, Label5, spasswd, CheckBox2, Button2,
-            &CheckBox3});
+            &CheckBox3, &CheckBox4});
   PlaceTab(this, client, kClientNames, "&Connect!", kClientLayout,
            {Label8, nick, Label1, host, Label2, port, Label3, passwd, CheckBox1, Button1});
   shost->SetEnabled(false);  // shown for symmetry, never read
@@ -230,6 +243,7 @@ void Tsetupform::Button2Click(TObject* /*Sender*/) {
   ChatNick = snick->Text();
   ChatSecureOnly = CheckBox2->Checked();
   ChatOpenRouterPort = CheckBox3->Checked();
+  ChatListenOnion = CheckBox4->Checked();
   SetModalResult(mrOk);
   Close();
 }

@@ -38,6 +38,8 @@ class Tsetupform : public TForm {
   TCheckBox* CheckBox2;
   // "Open the port on the router", on the server tab below "Secure peers only".
   TCheckBox* CheckBox3;
+  // "Listen on an onion address (Tor)", on the server tab below the router's box.
+  TCheckBox* CheckBox4;
 
   // Connect: checks nick, host, port and password; then the password, nick and secure peers
   // only into the shared values, host and port into ConnectHost and ConnectPort, and closes the
@@ -45,8 +47,8 @@ class Tsetupform : public TForm {
   // when the dialog is closed instead; the window sets them once it has closed it.
   void Button1Click(TObject* Sender);
   // Listen: checks nick, port and password; then the port into the listening socket, the
-  // password, nick, secure peers only and the router's port into the shared values, and closes
-  // the dialog with mrOk.
+  // password, nick, secure peers only, the router's port and the onion address into the shared
+  // values, and closes the dialog with mrOk.
   void Button2Click(TObject* Sender);
   // Makes a new dialog with both tabs, shows it modally and frees it when the run ends.
   static void showform();

@@ -21,10 +21,14 @@ run_packages=(
   fonts-freefont-ttf fonts-noto-color-emoji
 )
 
+# Tor is optional at run time (the package recommends it): only listening on or connecting to an
+# onion address needs it. The tests' private Tor network needs it too, with tor-gencert.
+
 # The tests and benchmarks: their libraries and the reference cipher; a private X server and
 # the tools that drive it; the accessibility bus; a Wayland compositor; terminals to run the
 # terminal face in (tmux, and xterm for its picture); the package's checkers; clang and the
-# fuzzing runtime; the router tests' firewall and daemon; formatting.
+# fuzzing runtime; the router tests' firewall and daemon; formatting; Tor for the private
+# network of the onion tests.
 test_packages=(
   clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
@@ -35,6 +39,7 @@ test_packages=(
   dpkg-dev file desktop-file-utils appstream lintian man-db
   clang libclang-rt-14-dev libfuzzer-14-dev
   nftables miniupnpd-nftables
+  tor
 )
 
 case $what in
@@ -59,7 +64,21 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+# No service starts while the packages go in (Debian's tor would start one through invoke-rc.d,
+# reaching for the public Tor network): a policy that refuses every start, for this install only,
+# unless the machine has one of its own.
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$policy" ]; then
+  own_policy=$policy
+  printf '#!/bin/sh\n# Put here by nuvak install-deps.sh while it installs; removed after.\nexit 101\n' |
+    $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+fi
+status=0
+$sudo apt-get install -y -qq "${missing[@]}" || status=$?
+[ -z "$own_policy" ] || $sudo rm -f "$own_policy"
+[ "$status" -eq 0 ] || exit "$status"
 
 # ---- After install: the router tests' daemon runs only where the tests start it.
 # The tests (tests/router) start miniupnpd themselves, in network namespaces of their own.
@@ -67,12 +86,19 @@ $sudo apt-get install -y -qq "${missing[@]}"
 # Debian's separate miniupnpd package, which nothing here installs) and nftables' service is
 # off as Debian installs it; should either service have come with this install, it is stopped
 # and stays off, so that no router daemon serves this machine's own network.
-for unit in miniupnpd nftables; do
+# Tor likewise: the tests start their own tors inside a network namespace with no route out, and
+# Nuvak starts its own; the system's tor service stays stopped and disabled.
+for unit in miniupnpd nftables tor; do
   case " ${missing[*]} " in *" $unit"*) ;; *) continue ;; esac
   if command -v systemctl >/dev/null && [ -d /run/systemd/system ] &&
     systemctl list-unit-files "$unit.service" >/dev/null 2>&1; then
     $sudo systemctl disable --now "$unit.service" >/dev/null 2>&1 || true
   elif [ -x "/etc/init.d/$unit" ]; then
     $sudo "/etc/init.d/$unit" stop >/dev/null 2>&1 || true
+    command -v update-rc.d >/dev/null && $sudo update-rc.d "$unit" disable >/dev/null 2>&1 || true
   fi
 done
+if pgrep -u debian-tor -x tor >/dev/null 2>&1; then
+  echo "install-deps.sh: a system tor is still running; stop it (/etc/init.d/tor stop)." >&2
+  exit 1
+fi

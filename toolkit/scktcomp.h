@@ -101,6 +101,10 @@ class TServerSocket : public TComponent {
   int32_t Port() const;
   // The low 16 bits are the TCP port. A different value while active raises ESocketError.
   void SetPort(int32_t Value);
+  // Listens on 127.0.0.1 alone, for peers that come through a program of this computer (an onion
+  // service's tor); off at start. A different value while active raises ESocketError.
+  bool LoopbackOnly() const;
+  void SetLoopbackOnly(bool Value);
   TServerType ServerType = TServerType::stNonBlocking;
 
   TServerWinSocket* Socket() { return &FSocket; }
@@ -140,6 +144,11 @@ class TClientSocket : public TComponent {
   void SetHost(const std::string& Value);  // a different value while active raises ESocketError
   int32_t Port() const;
   void SetPort(int32_t Value);  // low 16 bits; a different value while active raises ESocketError
+  // Connects through the SOCKS5 proxy at 127.0.0.1:Port (Tor's SOCKS port), which is handed the
+  // host name as typed and resolves it itself: no name is looked up on this computer. Port 0
+  // connects directly. A different value while active raises ESocketError.
+  int32_t ProxyPort() const;
+  void SetProxyPort(int32_t Value);
   TClientType ClientType = TClientType::ctNonBlocking;
 
   // The client connection; sends nothing while it is not established.

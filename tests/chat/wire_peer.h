@@ -41,6 +41,31 @@ class WirePeer {
     Announce();
     return true;
   }
+  // Connects to Host at Port through the SOCKS5 proxy at 127.0.0.1:SocksPort, which is handed
+  // the name (tor's SOCKS port); false when the proxy or the far end refuses, or after WaitMs.
+  bool ConnectThroughSocks(uint16_t SocksPort, const std::string& Host, uint16_t Port, int WaitMs) {
+    if (Host.size() > 255 || !FPeer.TryConnect(SocksPort)) return false;
+    FPeer.Write(std::string("\x05\x01\x00", 3));
+    if (!Await(2, WaitMs) || FPeer.Received.substr(0, 2) != std::string("\x05\x00", 2)) {
+      FPeer.Close();
+      return false;
+    }
+    FPeer.Received.erase(0, 2);
+    std::string request("\x05\x01\x00\x03", 4);
+    request += static_cast<char>(Host.size());
+    request += Host;
+    request += static_cast<char>(Port >> 8);
+    request += static_cast<char>(Port & 0xFF);
+    FPeer.Write(request);
+    // The answer with the bound IPv4 address that tor gives: 10 bytes, 0 in the second.
+    if (!Await(10, WaitMs) || FPeer.Received[1] != 0) {
+      FPeer.Close();
+      return false;
+    }
+    FPeer.Received.erase(0, 10);
+    Announce();
+    return true;
+  }
   // The line that the window shows for this peer's join announcement.
   std::string JoinLine() const { return "**** " + FNick + " has entered the chat."; }
 
@@ -80,6 +105,15 @@ class WirePeer {
   bool Closed = false;
 
  private:
+  bool Await(std::size_t Count, int WaitMs) {
+    for (int waited = 0; FPeer.Received.size() < Count && !FPeer.Closed && waited < WaitMs;
+         waited += 10) {
+      FPeer.WaitReadable(10);
+      FPeer.Read();
+    }
+    return FPeer.Received.size() >= Count;
+  }
+
   void Announce() {
     if (!FNick.empty() && !FAnnounced) Say(JoinLine());
     FAnnounced = true;

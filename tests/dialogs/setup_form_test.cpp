@@ -18,7 +18,8 @@ TEST_F(SetupDialog, WindowAtItsDesignedPlace) {
     EXPECT_EQ(d.Left(), 461);
     EXPECT_EQ(d.Top(), 177);
     const tk::Rect client = tk::ClientRect(&d);
-    EXPECT_EQ(client.width, 191);
+    // Wider than first designed (191) by the room that the onion box's caption takes.
+    EXPECT_EQ(client.width, 211);
     EXPECT_EQ(client.height, 297);
     ExpectDialogFrame(d);
   });
@@ -218,7 +219,7 @@ TEST_F(SetupDialog, TheFocusOrderRunsDownTheTab) {
     const std::vector<TControl*> order =
         serverTab
             ? std::vector<TControl*>{d.snick,     d.shost,     d.sport,  d.spasswd,
-                                     d.CheckBox2, d.CheckBox3, d.Button2}
+                                     d.CheckBox2, d.CheckBox3, d.CheckBox4, d.Button2}
             : std::vector<TControl*>{d.nick, d.host, d.port, d.passwd, d.CheckBox1, d.Button1};
     for (std::size_t i = 0; i < order.size(); ++i) {
       SCOPED_TRACE(order[i]->Name());

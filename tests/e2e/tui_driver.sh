@@ -187,14 +187,6 @@ tui_fill() {
   tui_type "$1" "$2"
 }
 
-tui_listen() {
-  local name=$1
-  tui_keys "$name" M-m
-  tui_expect "$name" 'Server'
-  tui_keys "$name" s
-  tui_fill_server_setup "$@"
-}
-
 # The row of the screen on which NAME's cursor stands, and the first row that matches PATTERN.
 tui_cursor_row() { tui_tmux display-message -p -t "$1" '#{cursor_y}'; }
 tui_row_of() { tui_screen "$1" | grep -n -m1 -E -- "$2" | cut -d: -f1 | awk '{ print $1 - 1 }'; }
@@ -215,7 +207,7 @@ tui_focus_nick() {
 
 # Fills the Server Setup dialog that opens or stands open on NAME's screen, down its focus
 # order: nick, port (the host is shown disabled), password, the check boxes.
-tui_fill_server_setup() {
+tui_server_fields() {
   local name=$1 nick=$2 port=$3 password=$4
   tui_expect "$name" 'Server Setup'
   tui_focus_nick "$name"
@@ -230,15 +222,51 @@ tui_fill_server_setup() {
     tui_keys "$name" Space
     tui_expect "$name" '\[ \] Open the port on'
   fi
+  # The onion box: on when TUI_ONION is 1 (the onion tests), off otherwise.
+  tui_keys "$name" Tab
+  local onion_box='\[x\] Listen on an onion' wanted=${TUI_ONION:-0}
+  if { [[ $wanted == 1 ]] && tui_screen_lacks "$name" "$onion_box"; } ||
+    { [[ $wanted != 1 ]] && tui_screen_has "$name" "$onion_box"; }; then
+    tui_keys "$name" Space
+  fi
+  if [[ $wanted == 1 ]]; then
+    tui_expect "$name" "$onion_box"
+  else
+    tui_expect "$name" '\[ \] Listen on an onion'
+  fi
+}
+
+# The Server Setup dialog filled, and Listen by its access key; returns once the port listens.
+tui_fill_server_setup() {
+  local name=$1 port=$3
+  tui_server_fields "$@"
   tui_keys "$name" M-l
   tui_expect_gone "$name" 'Server Setup'
-  e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
+  # TUI_LISTEN_WAIT=0: the test expects the listener to close at once (an onion listener
+  # without tor).
+  [[ ${TUI_LISTEN_WAIT:-1} == 0 ]] || e2e_wait "$TUI_STEP_SECONDS" e2e_port_listens "$port" ||
     tui_fail "$name's nuvak does not listen on port $port"
+}
+
+# Mode > Server, then the Server Setup dialog filled, and Listen.
+tui_listen() {
+  local name=$1
+  tui_keys "$name" M-m
+  tui_expect "$name" 'Server'
+  tui_keys "$name" s
+  tui_fill_server_setup "$@"
 }
 
 # Mode > Client, then the Client Setup dialog down its focus order (nick, host, port, password),
 # and Connect! by its access key.
 tui_connect() {
+  tui_client_fields "$@"
+  tui_keys "$1" M-c
+  tui_expect_gone "$1" 'Client Setup'
+}
+
+# Mode > Client and the Client Setup dialog's fields, without pressing Connect!.
+tui_client_fields() {
   local name=$1 nick=$2 host=$3 port=$4 password=$5
   tui_keys "$name" M-m
   tui_expect "$name" 'Client'
@@ -252,8 +280,6 @@ tui_connect() {
   tui_fill "$name" "$port"
   tui_keys "$name" Tab
   tui_fill "$name" "$password"
-  tui_keys "$name" M-c
-  tui_expect_gone "$name" 'Client Setup'
 }
 
 # Types a line into the input line of NAME's chat window and sends it.

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkProxy>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,6 +75,10 @@ void TClientSocket::Impl::Start() {
     });
     ThrowSocketError(EDESTADDRREQ, "connect");
   }
+  if (proxyPort != 0) {
+    StartProxied();
+    return;
+  }
   if (auto literal = LiteralOf(host)) {
     Race({*literal});
     return;
@@ -103,10 +108,34 @@ void TClientSocket::Impl::Race(const QList<QHostAddress>& Addresses) {
   StartNext();
 }
 
+void TClientSocket::Impl::StartProxied() {
+  state = State::Connecting;
+  addresses.clear();
+  lastError = 0;
+  StartAttempt([this](QTcpSocket* Socket) {
+    // SOCKS5 with the name handed over: Qt looks nothing up itself for a proxy that resolves.
+    QNetworkProxy proxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"),
+                        TcpPort(proxyPort));
+    proxy.setCapabilities(QNetworkProxy::TunnelingCapability |
+                          QNetworkProxy::HostNameLookupCapability);
+    Socket->setProxy(proxy);
+    Socket->connectToHost(QString::fromStdString(host), TcpPort(port));
+  });
+}
+
 void TClientSocket::Impl::StartNext() {
   nextAttempt.stop();
   if (addresses.isEmpty()) return;
   const QHostAddress address = addresses.takeFirst();
+  StartAttempt([this, address](QTcpSocket* Socket) {
+    // No proxy of the application's: a direct connection is direct.
+    Socket->setProxy(QNetworkProxy::NoProxy);
+    Socket->connectToHost(address, TcpPort(port));
+  });
+  if (!addresses.isEmpty()) nextAttempt.start();
+}
+
+void TClientSocket::Impl::StartAttempt(const std::function<void(QTcpSocket*)>& Connect) {
   auto* socket = new QTcpSocket;
   LimitReads(socket);
   attempts.push_back(socket);
@@ -127,8 +156,7 @@ void TClientSocket::Impl::StartNext() {
         if (!life.Ended() && Pending(socket)) AttemptFailed(socket, Error);
       },
       Qt::QueuedConnection);
-  socket->connectToHost(address, TcpPort(port));
-  if (!addresses.isEmpty()) nextAttempt.start();
+  Connect(socket);
 }
 
 bool TClientSocket::Impl::Pending(QTcpSocket* Attempt) const {
@@ -250,6 +278,16 @@ void TClientSocket::SetPort(int32_t Value) {
   if (Value == d->port) return;
   if (Active()) throw ESocketError("Cannot change the port while the socket is active");
   d->port = Value;
+}
+
+int32_t TClientSocket::ProxyPort() const {
+  return d->proxyPort;
+}
+
+void TClientSocket::SetProxyPort(int32_t Value) {
+  if (Value == d->proxyPort) return;
+  if (Active()) throw ESocketError("Cannot change the proxy while the socket is active");
+  d->proxyPort = Value;
 }
 
 TCustomWinSocket* TClientSocket::Socket() {

@@ -41,6 +41,10 @@ struct TClientSocket::Impl {
   void Start();
   void Race(const QList<QHostAddress>& Addresses);
   void StartNext();
+  // One attempt, connected by Connect; the first that connects wins.
+  void StartAttempt(const std::function<void(QTcpSocket*)>& Connect);
+  // Through the SOCKS5 proxy, the name as typed.
+  void StartProxied();
   bool Pending(QTcpSocket* Attempt) const;
   void AttemptFailed(QTcpSocket* Attempt, QAbstractSocket::SocketError Error);
   void Won(QTcpSocket* Attempt);
@@ -57,6 +61,7 @@ struct TClientSocket::Impl {
   int lookupId = -1;
   std::string host;
   int32_t port = 0;
+  int32_t proxyPort = 0;
   tk::sockets::HostLookup lookup = tk::sockets::SystemLookup;
 
   // While connecting: the addresses still to try, the attempts under way (oldest first), and

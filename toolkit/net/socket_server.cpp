@@ -50,6 +50,7 @@ struct TServerSocket::Impl {
   Listener* listener = nullptr;
   std::vector<TCustomWinSocket*> connections;  // in the order of acceptance
   int32_t port = 0;
+  bool loopbackOnly = false;
   tk::Lifetime lifetime;
 };
 
@@ -59,7 +60,9 @@ void TServerSocket::Impl::Open() {
   l->setListenBacklogSize(5);
   // One dual-stack socket takes peers of both families; where the system has no IPv6, Qt's
   // socket falls back to IPv4 alone.
-  if (!l->listen(QHostAddress::Any, TcpPort(port))) {
+  const QHostAddress address =
+      loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
+  if (!l->listen(address, TcpPort(port))) {
     QAbstractSocket::SocketError error = l->serverError();
     delete l;
     bool binding = error == QAbstractSocket::AddressInUseError ||
@@ -188,4 +191,14 @@ void TServerSocket::SetPort(int32_t Value) {
   if (Value == d->port) return;
   if (Active()) throw ESocketError("Cannot change the port while the socket is active");
   d->port = Value;
+}
+
+bool TServerSocket::LoopbackOnly() const {
+  return d->loopbackOnly;
+}
+
+void TServerSocket::SetLoopbackOnly(bool Value) {
+  if (Value == d->loopbackOnly) return;
+  if (Active()) throw ESocketError("Cannot change the address while the socket is active");
+  d->loopbackOnly = Value;
 }

@@ -356,12 +356,14 @@ TEST_F(ChatFace, ServerSetupShowsOnlyItsTabStarsForThePasswordAndADisabledHost) 
   Settle();
   const int title = FindRow(" Server Setup ");
   ASSERT_GT(title, 0);
-  // Centred over the window: 44 by 21 cells in 80 by 24.
+  // Centred over the window: 49 by 21 cells in 80 by 24.
   EXPECT_EQ(title, 1);
-  EXPECT_EQ(FindColumn(title, "\xe2\x94\x8c"), 18);
+  EXPECT_EQ(FindColumn(title, "\xe2\x94\x8c"), 15);
   EXPECT_NE(FindRow("server"), -1);
   EXPECT_EQ(FindRow("client"), -1);
   EXPECT_NE(FindRow("[ ] Secure peers only"), -1);
+  // The onion box's caption shows whole, on a row of its own.
+  EXPECT_NE(FindRow("[ ] Listen on an onion address (Tor)"), -1);
   EXPECT_NE(FindRow("[ Listen ]"), -1);
   // The host is shown, dim, and takes no focus: the nick has it, the first of the dialog's
   // focus order, and Tab goes on to the port, its text selected.
