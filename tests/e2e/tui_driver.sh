@@ -171,14 +171,13 @@ tui_face_answered() { [[ -s $TUI_TMP/$1.err ]] || tui_screen_has "$1" "$TUI_MENU
 readonly TUI_MENU_BAR='^ *Mode +About'
 tui_expect_window() { tui_expect "$1" "$TUI_MENU_BAR"; }
 
-# Mode > Server, then the Server Setup dialog: the port, the password and the nick along the tab
-# order, and Listen by its access key. Edits are emptied with End and Backspace, whatever
-# entering them does to their text.
+# Empties the focused edit with End and Backspace, whatever entering it did to its text; enough
+# for the longest text the tests type (an onion address with its 56 letters and ".onion").
 tui_clear_edit() {
   local name=$1
   tui_keys "$name" End
   local i keys=()
-  for ((i = 0; i < 24; i++)); do keys+=(BSpace); done
+  for ((i = 0; i < 72; i++)); do keys+=(BSpace); done
   tui_keys "$name" "${keys[@]}"
 }
 

@@ -179,10 +179,9 @@ e2e_wait 120 tui_screen_has bob "\\*\\*\\* Cannot reach $nobody:1212 through Tor
 
 # ---- Every way of ending leaves no tor and no directory.
 tui_log "Mode > Server off"
-# The old copy left: Ann is asked where to listen again; closing the dialog listens as before.
+# The old copy left: Ann is asked where to listen again, and listens on an onion address anew.
 e2e_wait 20 tui_screen_has ann 'Server Setup' || tui_fail "Ann is not asked to listen again"
-tui_keys ann C-w
-tui_expect_gone ann 'Server Setup'
+TUI_ONION=1 tui_fill_server_setup ann Ann "$(e2e_free_port)" "$password"
 e2e_wait 60 tui_screen_has ann 'Listening on [a-z2-7]{56}\.onion:[0-9]+ \(Tor\)' ||
   tui_fail "Ann does not listen on an onion address again: $TUI_LAST_SEEN"
 tui_keys ann M-m
