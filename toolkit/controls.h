@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 #include "toolkit/keys.h"
 
 // How a control follows its parent's edges: stacked along the top or the bottom at full width,

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "toolkit/desktop_module_p.h"
-#include "toolkit/sysutils.h"
 
 // Defined where the desktop face is linked in (toolkit_qt); null in the program.
 namespace tk::qt {

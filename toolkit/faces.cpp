@@ -2,11 +2,11 @@
 // belongs to the `toolkit` target, which brings the core and the backends together.
 #include <memory>
 
+#include "base/sysutils.h"
 #include "toolkit/core/application_p.h"
 #include "toolkit/core/widgetset.h"
 #include "toolkit/desktop_module_p.h"
 #include "toolkit/forms.h"
-#include "toolkit/sysutils.h"
 
 namespace tk::tui {
 std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 #include "toolkit/router/result.h"
 
 using TRouterResultEvent = std::function<void(TObject* Sender, const router::TResult& Result)>;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 
 // The kind of step that failed.
 enum class TErrorEvent : uint8_t {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/textcodec.h"
+#include "base/textcodec.h"
 
 namespace tk {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "place.h"
 #include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/sysutils.h"
 #include "toolkit/testing.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "toolkit/forms.h"
 #include "toolkit/menus.h"
-#include "toolkit/sysutils.h"
 #include "toolkit/testing.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/sysutils.h"
 #include "toolkit/core/forms_p.h"
 #include "toolkit/core/menus_p.h"
 #include "toolkit/guard.h"
-#include "toolkit/sysutils.h"
 
 namespace {
 

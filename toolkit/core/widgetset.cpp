@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "base/sysutils.h"
 #include "toolkit/core/application_p.h"
 #include "toolkit/core/control_p.h"
 #include "toolkit/core/menus_p.h"
-#include "toolkit/sysutils.h"
 
 namespace tk::ws {
 

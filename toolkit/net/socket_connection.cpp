@@ -15,8 +15,8 @@
 #include <exception>
 #include <system_error>
 
+#include "base/sysutils.h"
 #include "toolkit/guard.h"
-#include "toolkit/sysutils.h"
 
 namespace tk::sockets {
 namespace {

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <limits>
 
+#include "base/sysutils.h"
 #include "toolkit/qt/keymap_p.h"
 #include "toolkit/qt/peers_p.h"
-#include "toolkit/sysutils.h"
 #include "toolkit/textcodec_p.h"
 
 namespace tk::qt {

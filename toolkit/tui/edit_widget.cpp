@@ -1,7 +1,7 @@
 #include "toolkit/tui/edit_widget.h"
 
+#include "base/textcodec.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/textcodec.h"
 #include "toolkit/tui/caption_widgets.h"
 
 namespace tk::tui {

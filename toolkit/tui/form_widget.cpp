@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/textcodec.h"
 #include "toolkit/comctrls.h"
-#include "toolkit/textcodec.h"
 #include "toolkit/tui/holder.h"
 #include "toolkit/tui/memo_widget.h"
 

@@ -15,9 +15,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/textcodec.h"
 #include "toolkit/core/application_p.h"
 #include "toolkit/forms.h"
-#include "toolkit/textcodec.h"
 #include "toolkit/tui/screen.h"
 #include "toolkit/tui/widgetset.h"
 
