@@ -27,7 +27,7 @@
 #include "protocol/old_wire.h"
 #include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 using namespace proto;
 

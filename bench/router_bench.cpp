@@ -11,7 +11,7 @@
 
 #include "chat/main.h"
 #include "dialogs/setup.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "base/classes.h"
-#include "toolkit/router/result.h"
+#include "toolkit/router_result.h"
 
 using TRouterResultEvent = std::function<void(TObject* Sender, const router::TResult& Result)>;
 

@@ -14,7 +14,7 @@
 #include "toolkit/guard.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

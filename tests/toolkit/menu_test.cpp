@@ -8,7 +8,7 @@
 #include "base/sysutils.h"
 #include "toolkit/forms.h"
 #include "toolkit/menus.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

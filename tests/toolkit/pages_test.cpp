@@ -8,7 +8,7 @@
 #include "toolkit/comctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "base/sysutils.h"
 #include "socket_test_support.h"
 #include "toolkit/guard.h"
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_connection.h"
 
 using namespace sockettest;
 

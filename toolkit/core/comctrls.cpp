@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/sysutils.h"
-#include "toolkit/core/control_p.h"
+#include "toolkit/core/control.h"
 
 // ---- TStatusBar
 

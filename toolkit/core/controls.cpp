@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/sysutils.h"
-#include "toolkit/core/control_p.h"
+#include "toolkit/core/control.h"
 
 void TControl::Impl::Attach(std::unique_ptr<tk::ws::ControlPeer> Peer) {
   peer = std::move(Peer);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "base/sysutils.h"
-#include "toolkit/core/application_p.h"
-#include "toolkit/core/forms_p.h"
-#include "toolkit/core/menus_p.h"
+#include "toolkit/core/application.h"
+#include "toolkit/core/forms.h"
+#include "toolkit/core/menus.h"
 #include "toolkit/guard.h"
 
 TForm::Impl::Impl() {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/sysutils.h"
-#include "toolkit/core/forms_p.h"
-#include "toolkit/core/menus_p.h"
+#include "toolkit/core/forms.h"
+#include "toolkit/core/menus.h"
 #include "toolkit/guard.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/sysutils.h"
 #include "base/textcodec.h"
-#include "toolkit/core/control_p.h"
+#include "toolkit/core/control.h"
 #include "toolkit/core/widgetset.h"
 #include "toolkit/guard.h"
 

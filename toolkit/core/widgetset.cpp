@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "base/sysutils.h"
-#include "toolkit/core/application_p.h"
-#include "toolkit/core/control_p.h"
-#include "toolkit/core/menus_p.h"
+#include "toolkit/core/application.h"
+#include "toolkit/core/control.h"
+#include "toolkit/core/menus.h"
 
 namespace tk::ws {
 

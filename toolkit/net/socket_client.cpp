@@ -9,8 +9,8 @@
 
 #include "base/sysutils.h"
 #include "toolkit/guard.h"
-#include "toolkit/net/socket_client_p.h"
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_client.h"
+#include "toolkit/net/socket_connection.h"
 #include "toolkit/scktcomp.h"
 
 namespace tk::sockets {

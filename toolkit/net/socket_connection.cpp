@@ -1,4 +1,4 @@
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_connection.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -12,7 +12,7 @@
 
 #include "base/sysutils.h"
 #include "toolkit/guard.h"
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_connection.h"
 
 using namespace tk::sockets;
 

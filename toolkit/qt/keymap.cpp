@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "toolkit/qt/keymap_p.h"
+#include "toolkit/qt/keymap.h"
 
 namespace tk {
 namespace {

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "base/sysutils.h"
-#include "toolkit/qt/keymap_p.h"
-#include "toolkit/qt/peers_p.h"
-#include "toolkit/textcodec_p.h"
+#include "toolkit/qt/keymap.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {

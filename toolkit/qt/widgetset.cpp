@@ -3,9 +3,9 @@
 #include <QMessageBox>
 
 #include "toolkit/net/event_loop.h"
-#include "toolkit/qt/face_p.h"
-#include "toolkit/qt/graphics_p.h"
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/face.h"
+#include "toolkit/qt/graphics.h"
+#include "toolkit/qt/peers.h"
 
 namespace tk::qt {
 namespace {

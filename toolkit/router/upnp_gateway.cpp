@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "base/textcodec.h"
-#include "toolkit/core/application_p.h"
+#include "toolkit/core/application.h"
 #include "toolkit/forms.h"
 #include "toolkit/tui/screen.h"
 #include "toolkit/tui/widgetset.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/sysutils.h"
-#include "toolkit/desktop_module_p.h"
+#include "toolkit/face/desktop_module.h"
 
 // Defined where the desktop face is linked in (toolkit_qt); null in the program.
 namespace tk::qt {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "toolkit/core/widgetset.h"
-#include "toolkit/lifetime_p.h"
+#include "toolkit/core/lifetime.h"
 #include "toolkit/menus.h"
-#include "toolkit/private_p.h"
+#include "toolkit/core/private.h"
 
 struct TMenuItem::Impl {
   std::unique_ptr<tk::ws::MenuItemPeer> peer;

@@ -1,4 +1,4 @@
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -23,16 +23,16 @@
 #include <utility>
 
 #include "toolkit/comctrls.h"
-#include "toolkit/core/forms_p.h"
+#include "toolkit/core/forms.h"
 #include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus.h"
-#include "toolkit/qt/face_p.h"
-#include "toolkit/qt/keymap_p.h"
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/face.h"
+#include "toolkit/qt/keymap.h"
+#include "toolkit/qt/peers.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/textcodec_p.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk {
 using qt::ControlOf;

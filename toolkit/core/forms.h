@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/core/control_p.h"
+#include "toolkit/core/control.h"
 #include "toolkit/forms.h"
 
 struct TForm::Impl : TControl::Impl {

@@ -7,8 +7,8 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/core/widgetset.h"
-#include "toolkit/lifetime_p.h"
-#include "toolkit/private_p.h"
+#include "toolkit/core/lifetime.h"
+#include "toolkit/core/private.h"
 
 struct TControl::Impl {
   virtual ~Impl() = default;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "base/sysutils.h"
-#include "toolkit/core/application_p.h"
+#include "toolkit/core/application.h"
 #include "toolkit/core/widgetset.h"
-#include "toolkit/desktop_module_p.h"
+#include "toolkit/face/desktop_module.h"
 #include "toolkit/forms.h"
 
 namespace tk::tui {
