@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/classes.h"
+#include "toolkit/private_access.h"
 
 // The kind of step that failed.
 enum class TErrorEvent : uint8_t {

@@ -30,9 +30,9 @@
 #include "toolkit/qt/face.h"
 #include "toolkit/qt/keymap.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/qt/textcodec.h"
 
 namespace tk {
 using qt::ControlOf;
@@ -40,9 +40,6 @@ using qt::WidgetAs;
 using qt::WidgetOf;
 
 namespace {
-
-// The tests run the desktop face linked in, not opened from its module; this keeps it linked.
-[[gnu::used]] constexpr auto kLinkedDesktop = &qt::MakeWidgetSet;
 
 std::vector<ErrorBoxShown>& Recorded() {
   static std::vector<ErrorBoxShown> boxes;
