@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/core/widgetset.h"
 #include "toolkit/core/lifetime.h"
-#include "toolkit/menus.h"
 #include "toolkit/core/private.h"
+#include "toolkit/core/widgetset.h"
+#include "toolkit/menus.h"
 
 struct TMenuItem::Impl {
   std::unique_ptr<tk::ws::MenuItemPeer> peer;
