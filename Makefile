@@ -8,7 +8,7 @@ ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 
-.PHONY: all deps deps-run deps-test configure configure-run build test stress run bench format \
+.PHONY: all deps deps-run deps-test configure configure-run build test stress run bench format format-check \
 	clean test-asan fuzz package
 
 all: build
@@ -22,9 +22,11 @@ deps-test:
 	@scripts/install-deps.sh test
 
 # With the tests and the benchmarks, whose libraries come with deps-test.
+# WERROR=ON (as CI has it) makes every compiler warning an error.
+WERROR ?= OFF
 configure: deps-test
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNUVAK_BUILD_TESTS=ON \
-	  -DNUVAK_BUILD_BENCH=ON >/dev/null
+	  -DNUVAK_BUILD_BENCH=ON -DNUVAK_WERROR=$(WERROR) >/dev/null
 
 # A first configuration leaves the tests and benchmarks out, so that running needs only what
 # deps-run installs; a build tree that has them keeps them.
@@ -71,10 +73,7 @@ fuzz: deps-test
 
 # Builds only what the benchmarks run, then runs them all (a few minutes).
 bench: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target nuvak cipher_bench reader_bench secure_bench \
-		enter_to_peer_bench flood_bench many_peers_bench frame_memory_bench bare_window \
-		window_start_bench bare_terminal bare_terminal_on_qt bare_terminal_send terminal_start_bench terminal_line_bench \
-		terminal_flood_bench router_bench
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@bench/run_all.sh $(BUILD_DIR)
 
 # A Debian package of the program, its manual page, its desktop entry, its icon, its AppStream
@@ -86,6 +85,10 @@ package: configure
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails where a file differs from the checked-in style (.clang-format).
+format-check:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run -Werror
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -25,7 +25,7 @@
 #include "protocol/secure_session.h"
 #include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 using namespace proto;
 

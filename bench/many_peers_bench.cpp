@@ -27,7 +27,7 @@
 #include "protocol/old_wire.h"
 #include "protocol/texts.h"
 #include "tests/chat/raw_peer.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 using namespace proto;
 
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
   ChatForm->ServerSocket->SetPort(port);
   ChatForm->ServerSocket->SetActive(true);
   const bool proven = argc > 1 && std::string(argv[1]) == "--proven";
-  const std::string wire = (proven ? Sealed(JoinAnnouncement("many")) : std::string()) +
-                           UnfinishedMessage();
+  const std::string wire =
+      (proven ? Sealed(JoinAnnouncement("many")) : std::string()) + UnfinishedMessage();
   tk::ProcessEvents();
   const TMemory before = Memory();
 
@@ -223,8 +223,8 @@ int main(int argc, char** argv) {
       "flood, %d peers %s, each sending 4 MiB - 1 byte of an unfinished message: resident "
       "memory %.0f MiB after, %.0f MiB before (%.0f MiB more, %d connections kept), peak %.0f "
       "MiB\n",
-      PeerCount, proven ? "that proved the password" : "that proved nothing", after.ResidentMiB, before.ResidentMiB, after.ResidentMiB - before.ResidentMiB,
-      kept, after.PeakMiB);
+      PeerCount, proven ? "that proved the password" : "that proved nothing", after.ResidentMiB,
+      before.ResidentMiB, after.ResidentMiB - before.ResidentMiB, kept, after.PeakMiB);
 
   // Closed before the peers leave, so that no Server Setup dialog asks for the next one.
   ChatForm->ServerSocket->SetActive(false);

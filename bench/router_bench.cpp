@@ -22,7 +22,7 @@
 
 #include "chat/main.h"
 #include "dialogs/setup.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

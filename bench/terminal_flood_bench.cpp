@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
+#include "base/sysutils.h"
 #include "bench/flood_wire.h"
 #include "chat/main.h"
 #include "tests/chat/raw_peer.h"
 #include "toolkit/extctrls.h"
-#include "toolkit/sysutils.h"
 
 using TClock = std::chrono::steady_clock;
 

@@ -1,7 +1,7 @@
 // The values of unit main that the setup dialog writes and the window hands to the protocol.
 #include "chat/chat_secrets.h"
 
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 std::string ChatPassword;
 std::string ChatNick;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sysutils.h"
 #include "chat/onion_notes.h"
 #include "chat/peer_connection.h"
 #include "chat/router_notes.h"
@@ -12,7 +13,6 @@
 #include "protocol/texts.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/graphics.h"
-#include "toolkit/sysutils.h"
 
 TChatForm* ChatForm = nullptr;
 

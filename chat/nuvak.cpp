@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/sysutils.h"
 #include "chat/main.h"
 #include "toolkit/desktop_probe.h"
 #include "toolkit/forms.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 #include "toolkit/tor.h"
 
 namespace {

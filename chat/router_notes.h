@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/router/result.h"
+#include "toolkit/router_result.h"
 
 // One note on the forwarding, and one on IPv6 when this computer has a global address.
 std::vector<std::string> RouterNotes(const router::TResult& Result);

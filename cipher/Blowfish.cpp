@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/sysutils.h"
 #include "cipher/BlowfishConstants.h"
 #include "cipher/CipherText.h"
-#include "toolkit/sysutils.h"
 
 // The hot paths are inlined into their callers: the key schedule is 521 chained encipherments,
 // so every cycle between two rounds shows in the time of a message.

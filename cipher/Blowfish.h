@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/classes.h"
 #include "cipher/CipherText.h"
-#include "toolkit/classes.h"
 
 enum class TCipherMode : uint8_t { ECB = 0, CBC = 1, CFB = 2, OFB = 3 };
 enum class TStringMode : uint8_t { smEncode = 0, smNormal = 1 };

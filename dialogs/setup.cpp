@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "base/sysutils.h"
 #include "chat/main.h"
-#include "toolkit/sysutils.h"
 
 Tsetupform* setupform = nullptr;
 

@@ -13,9 +13,9 @@
 
 #include "chat/router_notes.h"
 #include "fuzz_input.h"
-#include "toolkit/router/address.h"
 #include "toolkit/router/session.h"
 #include "toolkit/router/upnp_device.h"
+#include "toolkit/router_address.h"
 
 namespace {
 

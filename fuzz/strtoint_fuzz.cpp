@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/sysutils.h"
 #include "fuzz/fuzz_input.h"
-#include "toolkit/sysutils.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
+#include "base/sysutils.h"
 #include "cipher/CipherText.h"
 #include "protocol/old_wire.h"
 #include "protocol/old_wire_channel.h"
 #include "protocol/secure_channel.h"
 #include "protocol/texts.h"
-#include "toolkit/sysutils.h"
 
 namespace proto {
 namespace {

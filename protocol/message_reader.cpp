@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/sysutils.h"
 #include "cipher/Blowfish.h"
 #include "protocol/old_wire.h"
 #include "protocol/texts.h"
-#include "toolkit/sysutils.h"
 
 namespace proto {
 namespace {

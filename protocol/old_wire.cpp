@@ -1,8 +1,8 @@
 #include "protocol/old_wire.h"
 
+#include "base/sysutils.h"
+#include "base/textcodec.h"
 #include "cipher/Blowfish.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/textcodec.h"
 
 namespace proto {
 

@@ -1,7 +1,7 @@
 #include "protocol/old_wire_channel.h"
 
+#include "base/sysutils.h"
 #include "protocol/old_wire.h"
-#include "toolkit/sysutils.h"
 
 namespace proto {
 namespace {

@@ -1,7 +1,7 @@
 #include "protocol/secure_channel.h"
 
+#include "base/sysutils.h"
 #include "protocol/texts.h"
-#include "toolkit/sysutils.h"
 
 namespace proto {
 

@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 #include "toolkit/keys.h"
+#include "toolkit/private_access.h"
 
 // How a control follows its parent's edges: stacked along the top or the bottom at full width,
 // or filling what is left.
@@ -72,7 +73,8 @@ class TControl : public TComponent {
   std::string AccessibleDescription() const;
   void SetAccessibleDescription(const std::string& Value);
 
-  // The Qt side; each kind of control extends it with an Impl of its own.
+  // The control's state, kept by the core; each kind of control extends it with an Impl of its
+  // own.
   struct Impl;
 
  protected:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 #include "toolkit/controls.h"
 
 enum TBevelShape : uint8_t { bsBox, bsTopLine, bsBottomLine };

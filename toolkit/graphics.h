@@ -14,7 +14,8 @@ inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
 inline constexpr TColor clWindow = static_cast<TColor>(0x80000005);
 
 // A font by family name and pixel height. "MS Sans Serif", the default, is shown in the face
-// closest to its widths. The height is in pixels at 96 dpi; a negative height means the same as a positive one.
+// closest to its widths. The height is in pixels at 96 dpi; a negative height means the same as a
+// positive one.
 class TFont {
  public:
   const std::string& Name() const { return FName; }

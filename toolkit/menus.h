@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 #include "toolkit/controls.h"
 
 // One command or submenu. The caption's & marks the access key; the caption "-" makes a

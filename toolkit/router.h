@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "toolkit/classes.h"
-#include "toolkit/router/result.h"
+#include "base/classes.h"
+#include "toolkit/router_result.h"
 
 using TRouterResultEvent = std::function<void(TObject* Sender, const router::TResult& Result)>;
 

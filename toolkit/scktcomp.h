@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
+#include "toolkit/private_access.h"
 
 // The kind of step that failed.
 enum class TErrorEvent : uint8_t {

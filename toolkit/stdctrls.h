@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/tstrings.h"
 #include "toolkit/controls.h"
 #include "toolkit/graphics.h"
-#include "toolkit/tstrings.h"
 
 enum TScrollStyle : uint8_t { ssNone, ssVertical };
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/classes.h"
+#include "base/classes.h"
 
 // What went wrong; every one but tpOnion stops tor.
 enum class TTorProblem : uint8_t {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chat/main.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 #include "wire_peer.h"
 
 using Lines = std::vector<std::string>;

@@ -11,7 +11,7 @@
 
 #include "raw_peer.h"
 #include "toolkit/scktcomp.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "chat_window_fixture.h"
 #include "dialogs/setup.h"
 #include "tests/support/memory_scan.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "dialog_frame.h"
 #include "dialogs/about.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "chat/main.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

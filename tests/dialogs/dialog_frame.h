@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/forms.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 // A dialog frame: a close box only, and a fixed size.
 inline void ExpectDialogFrame(TForm& Form) {

@@ -11,7 +11,7 @@
 #include "chat/main.h"
 #include "dialog_frame.h"
 #include "dialogs/setup.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 inline constexpr TKey kTabKey = 9;
 

@@ -39,7 +39,7 @@ class ConnectionTest : public ProtocolTest {
   THandshakeGate gate;
   TBlowfish connectorBlow{nullptr}, listenerBlow{nullptr};
 
-  TConnection Connector(std::string Key = "", TConnectionSettings Settings = {}) {
+  TConnection Connector(TConnectionSettings Settings = {}) {
     return TConnection(TSide::Connector, connectorBlow, "host.example", Settings);
   }
   // Runs Tick on C once its deadline has come, moving the clock there.
@@ -181,7 +181,9 @@ TEST_F(ConnectionTest, TheChoiceOnANewConnection) {
     EXPECT_EQ(x.Kind(), Kind::Undecided) << c.name;
     // Nothing sealed under the password went to a side that did not prove it.
     EXPECT_EQ(step.Send.find(Seal(JoinAnnouncement("me"))), std::string::npos) << c.name;
-    if (c.side == TSide::Listener) EXPECT_TRUE(opened.Send.empty() && step.Send.empty()) << c.name;
+    if (c.side == TSide::Listener) {
+      EXPECT_TRUE(opened.Send.empty() && step.Send.empty()) << c.name;
+    }
   }
 }
 

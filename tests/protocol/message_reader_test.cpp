@@ -246,7 +246,9 @@ TEST_F(ReaderTest, AfterAMessageCutShortTheNextOnesArriveWhole) {
     lines = OpenMessages(together, Seal(next[1]) + wire.substr(0, 1));
     for (auto& line : OpenMessages(together, wire.substr(1, shown - 1) + Seal(next[0])))
       lines.push_back(line);
-    if (shown > 1) EXPECT_EQ(lines, (Lines{next[1], part, next[0]})) << "cut after " << shown;
+    if (shown > 1) {
+      EXPECT_EQ(lines, (Lines{next[1], part, next[0]})) << "cut after " << shown;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Which addresses others on the internet reach, and what text of a router's counts as one.
 #include <gtest/gtest.h>
 
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 
 namespace {
 

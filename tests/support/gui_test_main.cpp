@@ -2,7 +2,7 @@
 // every form and Qt freed before the program ends.
 #include <gtest/gtest.h>
 
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

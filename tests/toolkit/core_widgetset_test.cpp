@@ -10,7 +10,7 @@
 
 #include "place.h"
 #include "toolkit/comctrls.h"
-#include "toolkit/core/application_p.h"
+#include "toolkit/core/application.h"
 #include "toolkit/core/widgetset.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"

@@ -9,7 +9,7 @@
 #include "place.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "toolkit/forms.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

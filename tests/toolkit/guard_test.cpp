@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "place.h"
 #include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "base/sysutils.h"
 #include "place.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "toolkit/forms.h"
 #include "toolkit/menus.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <memory>
 
+#include "base/sysutils.h"
 #include "place.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

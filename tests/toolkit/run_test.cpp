@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "toolkit/forms.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "socket_test_support.h"
-#include "toolkit/net/socket_connection_p.h"
-#include "toolkit/sysutils.h"
+#include "toolkit/net/socket_connection.h"
 
 using namespace sockettest;
 

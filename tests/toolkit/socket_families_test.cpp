@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "socket_test_support.h"
-#include "toolkit/net/socket_client_p.h"
-#include "toolkit/net/socket_connection_p.h"
-#include "toolkit/sysutils.h"
+#include "toolkit/net/socket_client.h"
+#include "toolkit/net/socket_connection.h"
 
 using namespace sockettest;
 

@@ -10,8 +10,8 @@
 #include "socket_test_support.h"
 #include "toolkit/net/socket_client_p.h"
 #include "toolkit/net/socket_connection_p.h"
-#include "toolkit/private_p.h"
-#include "toolkit/sysutils.h"
+#include "toolkit/core/private.h"
+#include "base/sysutils.h"
 
 using namespace sockettest;
 

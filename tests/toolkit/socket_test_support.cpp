@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "toolkit/guard.h"
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_connection.h"
 
 namespace sockettest {
 

@@ -8,7 +8,7 @@
 #include "place.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

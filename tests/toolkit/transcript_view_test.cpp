@@ -21,10 +21,10 @@
 
 #include "place.h"
 #include "toolkit/forms.h"
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/peers.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/core/control_p.h"
+#include "toolkit/core/control.h"
 #include "toolkit/extctrls.h"
 
 struct TBevel::Impl : TControl::Impl {

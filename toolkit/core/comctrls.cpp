@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "toolkit/core/control_p.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
+#include "toolkit/core/control.h"
 
 // ---- TStatusBar
 

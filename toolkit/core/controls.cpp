@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "toolkit/core/control_p.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
+#include "toolkit/core/control.h"
 
 void TControl::Impl::Attach(std::unique_ptr<tk::ws::ControlPeer> Peer) {
   peer = std::move(Peer);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "toolkit/core/application_p.h"
-#include "toolkit/core/forms_p.h"
-#include "toolkit/core/menus_p.h"
+#include "base/sysutils.h"
+#include "toolkit/core/application.h"
+#include "toolkit/core/forms.h"
+#include "toolkit/core/menus.h"
 #include "toolkit/guard.h"
-#include "toolkit/sysutils.h"
 
 TForm::Impl::Impl() {
   visible = false;

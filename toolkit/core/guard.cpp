@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "toolkit/core/widgetset.h"
-#include "toolkit/sysutils.h"
 
 namespace tk {
 namespace {

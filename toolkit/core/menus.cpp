@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "toolkit/core/forms_p.h"
-#include "toolkit/core/menus_p.h"
+#include "base/sysutils.h"
+#include "toolkit/core/forms.h"
+#include "toolkit/core/menus.h"
 #include "toolkit/guard.h"
-#include "toolkit/sysutils.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <deque>
 
-#include "toolkit/core/control_p.h"
+#include "base/sysutils.h"
+#include "base/textcodec.h"
+#include "toolkit/core/control.h"
 #include "toolkit/core/widgetset.h"
 #include "toolkit/guard.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/textcodec.h"
 
 // ---- TMemo
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "toolkit/core/application_p.h"
-#include "toolkit/core/control_p.h"
-#include "toolkit/core/menus_p.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
+#include "toolkit/core/application.h"
+#include "toolkit/core/control.h"
+#include "toolkit/core/menus.h"
 
 namespace tk::ws {
 

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/sysutils.h"
 #include "toolkit/guard.h"
-#include "toolkit/net/socket_client_p.h"
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_client.h"
+#include "toolkit/net/socket_connection.h"
 #include "toolkit/scktcomp.h"
-#include "toolkit/sysutils.h"
 
 namespace tk::sockets {
 

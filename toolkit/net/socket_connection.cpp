@@ -1,4 +1,4 @@
-#include "toolkit/net/socket_connection_p.h"
+#include "toolkit/net/socket_connection.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -15,8 +15,8 @@
 #include <exception>
 #include <system_error>
 
+#include "base/sysutils.h"
 #include "toolkit/guard.h"
-#include "toolkit/sysutils.h"
 
 namespace tk::sockets {
 namespace {

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/sysutils.h"
 #include "toolkit/guard.h"
-#include "toolkit/net/socket_connection_p.h"
-#include "toolkit/sysutils.h"
+#include "toolkit/net/socket_connection.h"
 
 using namespace tk::sockets;
 

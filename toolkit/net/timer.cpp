@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "toolkit/core/lifetime.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/guard.h"
-#include "toolkit/lifetime_p.h"
 
 struct TTimer::Impl {
   explicit Impl(TTimer* Self) : self(Self) {

@@ -2,7 +2,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/peers.h"
 
 namespace tk::qt {
 namespace {

@@ -1,7 +1,7 @@
 #include <QVariant>
 
-#include "toolkit/qt/peers_p.h"
-#include "toolkit/textcodec_p.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {

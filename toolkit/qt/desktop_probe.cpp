@@ -1,6 +1,6 @@
 // Asks X and Wayland themselves whether the desktop named opens: Qt ends the program with an
 // abort when it cannot open its display.
-#include "toolkit/qt/face_p.h"
+#include "toolkit/qt/face.h"
 
 #include <wayland-client.h>
 #include <xcb/xcb.h>

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "toolkit/qt/graphics_p.h"
-#include "toolkit/qt/peers_p.h"
-#include "toolkit/textcodec_p.h"
+#include "toolkit/qt/graphics.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {

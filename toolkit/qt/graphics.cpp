@@ -2,7 +2,7 @@
 #include <QPalette>
 #include <cstdlib>
 
-#include "toolkit/qt/graphics_p.h"
+#include "toolkit/qt/graphics.h"
 
 namespace tk {
 

@@ -3,8 +3,8 @@
 #include <QFrame>
 #include <QPalette>
 
-#include "toolkit/qt/graphics_p.h"
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/graphics.h"
+#include "toolkit/qt/peers.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
 

@@ -4,8 +4,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include "toolkit/qt/peers_p.h"
-#include "toolkit/textcodec_p.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {

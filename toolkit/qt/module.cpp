@@ -1,6 +1,6 @@
 // The desktop face as a module: the one symbol that the program looks up after opening it.
-#include "toolkit/desktop_module_p.h"
-#include "toolkit/qt/face_p.h"
+#include "toolkit/face/desktop_module.h"
+#include "toolkit/qt/face.h"
 
 extern "C" [[gnu::visibility("default")]] const tk::desktop::TModule nuvak_desktop_module = {
     NUVAK_VERSION, &tk::qt::ProbeDesktop, &tk::qt::MakeWidgetSet};

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <limits>
 
-#include "toolkit/qt/keymap_p.h"
-#include "toolkit/qt/peers_p.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/textcodec_p.h"
+#include "base/sysutils.h"
+#include "toolkit/qt/keymap.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {

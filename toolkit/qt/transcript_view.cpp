@@ -17,7 +17,7 @@
 #include <cmath>
 #include <optional>
 
-#include "toolkit/textcodec.h"
+#include "base/textcodec.h"
 
 namespace tk::qt {
 namespace {

@@ -7,9 +7,9 @@
 #include "toolkit/forms.h"
 #include "toolkit/net/event_loop.h"
 #include "toolkit/net/signal_pipe.h"
-#include "toolkit/qt/face_p.h"
-#include "toolkit/qt/graphics_p.h"
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/face.h"
+#include "toolkit/qt/graphics.h"
+#include "toolkit/qt/peers.h"
 
 namespace tk::qt {
 namespace {

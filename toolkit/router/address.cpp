@@ -1,4 +1,4 @@
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 
 #include <arpa/inet.h>
 

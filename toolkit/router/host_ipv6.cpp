@@ -2,8 +2,8 @@
 // addresses are temporary (privacy addresses, which change and so cannot be given out).
 #include <QNetworkInterface>
 
-#include "toolkit/router/address.h"
 #include "toolkit/router/natpmp_gateway.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

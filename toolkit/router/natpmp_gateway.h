@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 #include "toolkit/router/gateway.h"
 
 namespace router {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "toolkit/router/gateway.h"
-#include "toolkit/router/result.h"
+#include "toolkit/router_result.h"
 
 namespace router {
 

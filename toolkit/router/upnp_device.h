@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

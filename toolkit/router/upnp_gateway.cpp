@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "toolkit/router/address.h"
 #include "toolkit/router/natpmp_gateway.h"
 #include "toolkit/router/upnp_device.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

@@ -23,8 +23,8 @@
 #include <type_traits>
 
 #include "toolkit/guard.h"
-#include "toolkit/lifetime_p.h"
-#include "toolkit/sysutils.h"
+#include "toolkit/core/lifetime.h"
+#include "base/sysutils.h"
 #include "toolkit/tor.h"
 #include "toolkit/tor/control_reply.h"
 

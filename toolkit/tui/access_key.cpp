@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "toolkit/textcodec.h"
+#include "base/textcodec.h"
 
 namespace tk::tui {
 

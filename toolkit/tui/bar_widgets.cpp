@@ -1,8 +1,8 @@
 #include "toolkit/tui/bar_widgets.h"
 
+#include "base/textcodec.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/extctrls.h"
-#include "toolkit/textcodec.h"
 
 namespace tk::tui {
 

@@ -1,8 +1,9 @@
 #include "toolkit/tui/edit_widget.h"
 
+#include "base/textcodec.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/textcodec.h"
+#include "base/sysutils.h"
+#include "base/textcodec.h"
 #include "toolkit/tui/caption_widgets.h"
 
 namespace tk::tui {

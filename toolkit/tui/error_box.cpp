@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/textcodec.h"
 #include "toolkit/net/event_loop.h"
-#include "toolkit/textcodec.h"
 #include "toolkit/tui/wrap.h"
 
 namespace tk::tui {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/textcodec.h"
 #include "toolkit/comctrls.h"
+#include "base/textcodec.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/textcodec.h"
 #include "toolkit/tui/holder.h"
 #include "toolkit/tui/memo_widget.h"
 

@@ -11,11 +11,6 @@
 
 namespace tk::tui {
 
-// Virtual-key codes beyond keys.h that the terminal produces.
-inline constexpr TKey VK_BACK = 8, VK_TAB = 9, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
-                      VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
-                      VK_DOWN = 40, VK_DELETE = 46, VK_F10 = 121;
-
 // The codes that define_key gives the xterm focus reports "\033[I" and "\033[O".
 inline constexpr int kKeyFocusIn = KEY_MAX + 1;
 inline constexpr int kKeyFocusOut = KEY_MAX + 2;

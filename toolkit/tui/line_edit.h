@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "toolkit/tui/cells.h"
-#include "toolkit/wiping_p.h"
+#include "base/wiping.h"
 
 namespace tk::tui {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 namespace tk::tui {
 namespace {

@@ -1,6 +1,6 @@
 #include "toolkit/tui/terminal_title.h"
 
-#include "toolkit/textcodec.h"
+#include "base/textcodec.h"
 
 namespace tk::tui {
 namespace {

@@ -1,6 +1,6 @@
 #include "toolkit/tui/transcript.h"
 
-#include "toolkit/textcodec.h"
+#include "base/textcodec.h"
 #include "toolkit/tui/wrap.h"
 
 namespace tk::tui {

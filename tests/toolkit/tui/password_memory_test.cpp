@@ -10,7 +10,7 @@
 #include "dialogs/setup.h"
 #include "tests/support/memory_scan.h"
 #include "tests/toolkit/tui/pty_screen.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 #include "toolkit/tui/screen.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include <mutex>
 #include <thread>
 
-#include "toolkit/core/application_p.h"
+#include "base/textcodec.h"
+#include "toolkit/core/application.h"
 #include "toolkit/forms.h"
-#include "toolkit/textcodec.h"
+#include "base/textcodec.h"
 #include "toolkit/tui/input.h"
 #include "toolkit/tui/screen.h"
 #include "toolkit/tui/widgetset.h"

@@ -12,7 +12,7 @@
 
 #include "tests/toolkit/tui/pty_screen.h"
 #include "toolkit/forms.h"
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 #include "toolkit/tui/widgetset.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "toolkit/classes.h"
+#include "base/classes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 namespace {
 

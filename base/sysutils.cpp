@@ -1,4 +1,4 @@
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 #include <string.h>  // explicit_bzero
 

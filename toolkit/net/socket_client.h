@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/lifetime_p.h"
+#include "toolkit/core/lifetime.h"
 #include "toolkit/scktcomp.h"
 
 namespace tk::sockets {

@@ -18,8 +18,12 @@ struct TModule {
 inline constexpr const char* kModuleFile = "nuvak-desktop.so";
 inline constexpr const char* kModuleSymbol = "nuvak_desktop_module";
 
-// The desktop face for Application->Initialize: the one linked in, else the module's; throws
-// Exception when the module cannot be opened.
+// The desktop face for Application->Initialize, from where the program takes it: its module
+// (desktop_face.cpp, which throws Exception when the module cannot be opened) or linked in
+// (desktop_linked.cpp). Each program links one of the two; ProbeDesktop comes with it.
 std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
+
+// Whether the environment names any desktop at all; without one there is nothing to probe.
+bool DesktopNamed();
 
 }  // namespace tk::desktop

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/lifetime_p.h"
-#include "toolkit/private_p.h"
+#include "toolkit/core/lifetime.h"
+#include "toolkit/core/private.h"
 #include "toolkit/scktcomp.h"
 
 namespace tk::sockets {

@@ -1,6 +1,5 @@
-// The desktop face: linked into the tests and benchmarks that drive windows in their own process,
-// opened as a module by the program. The program loads Qt Gui and Qt Widgets only here, once a
-// desktop is named, so that the terminal face starts without them.
+// The desktop face opened as a module, as the program has it: it loads Qt Gui and Qt Widgets only
+// here, once a desktop is named, so that the terminal face starts without them.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,28 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/desktop_module_p.h"
-#include "toolkit/sysutils.h"
-
-// Defined where the desktop face is linked in (toolkit_qt); null in the program.
-namespace tk::qt {
-[[gnu::weak]] TDesktopProbe ProbeDesktop();
-[[gnu::weak]] std::unique_ptr<tk::ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
-}  // namespace tk::qt
+#include "base/sysutils.h"
+#include "toolkit/face/desktop_module.h"
 
 namespace tk::desktop {
 namespace {
-
-bool Named(const char* Variable) {
-  const char* value = std::getenv(Variable);
-  return value && *value;
-}
-
-// Whether the environment names any desktop at all; without one there is nothing to probe.
-bool DesktopNamed() {
-  return Named("QT_QPA_PLATFORM") || Named("WAYLAND_SOCKET") || Named("WAYLAND_DISPLAY") ||
-         Named("DISPLAY");
-}
 
 // The directory that holds the program, or nothing when its own path cannot be read (no /proc):
 // then no module is tried at all, since any other place (the current directory, a path from the
@@ -94,7 +76,6 @@ const TLoaded& Loaded() {
 }  // namespace
 
 std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv) {
-  if (&tk::qt::MakeWidgetSet) return tk::qt::MakeWidgetSet(argc, argv);
   const TLoaded& loaded = Loaded();
   if (!loaded.Module) throw Exception("The desktop face cannot start: " + loaded.Failure);
   return loaded.Module->MakeWidgetSet(argc, argv);
@@ -105,7 +86,6 @@ std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv) {
 TDesktopProbe ProbeDesktop() {
   using tk::desktop::Loaded;
   if (!tk::desktop::DesktopNamed()) return {};
-  if (&tk::qt::ProbeDesktop) return tk::qt::ProbeDesktop();
   if (!Loaded().Module)
     return {TDesktopProbe::TState::Unreachable, "the desktop face: " + Loaded().Failure};
   return Loaded().Module->Probe();

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/sysutils.h"
-#include "toolkit/textcodec.h"
+#include "base/sysutils.h"
+#include "base/textcodec.h"
 
 namespace tk {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/lifetime.h"
+#include "toolkit/core/private.h"
 #include "toolkit/core/widgetset.h"
-#include "toolkit/lifetime_p.h"
 #include "toolkit/menus.h"
-#include "toolkit/private_p.h"
 
 struct TMenuItem::Impl {
   std::unique_ptr<tk::ws::MenuItemPeer> peer;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 namespace tk {
 

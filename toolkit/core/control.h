@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "toolkit/controls.h"
+#include "toolkit/core/lifetime.h"
+#include "toolkit/core/private.h"
 #include "toolkit/core/widgetset.h"
-#include "toolkit/lifetime_p.h"
-#include "toolkit/private_p.h"
 
 struct TControl::Impl {
   virtual ~Impl() = default;

@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace tk {
-// Reaches the Qt side of toolkit objects (toolkit/private_p.h).
-struct PrivateAccess;
-}  // namespace tk
-
 class TObject {
  public:
   TObject() = default;

@@ -1,4 +1,4 @@
-#include "toolkit/testing.h"
+#include "toolkit/testing/testing.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -24,17 +24,18 @@
 #include <utility>
 
 #include "toolkit/comctrls.h"
-#include "toolkit/core/forms_p.h"
+#include "toolkit/core/forms.h"
 #include "toolkit/forms.h"
 #include "toolkit/guard.h"
 #include "toolkit/menus.h"
-#include "toolkit/qt/face_p.h"
-#include "toolkit/qt/keymap_p.h"
-#include "toolkit/qt/peers_p.h"
+#include "toolkit/qt/face.h"
+#include "toolkit/qt/keymap.h"
+#include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
-#include "toolkit/sysutils.h"
-#include "toolkit/textcodec_p.h"
+#include "base/sysutils.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk {
 using qt::ControlOf;
@@ -42,9 +43,6 @@ using qt::WidgetAs;
 using qt::WidgetOf;
 
 namespace {
-
-// The tests run the desktop face linked in, not opened from its module; this keeps it linked.
-[[gnu::used]] constexpr auto kLinkedDesktop = &qt::MakeWidgetSet;
 
 std::vector<ErrorBoxShown>& Recorded() {
   static std::vector<ErrorBoxShown> boxes;

@@ -1,14 +1,31 @@
 // The faces the program can show, and the one place that picks a widget set for one. This file
-// belongs to the `toolkit` target, which brings the core and the backends together.
+// belongs to the `toolkit` target, which brings the core and the faces together.
 #include <malloc.h>
 
+#include <cstdlib>
 #include <memory>
 
-#include "toolkit/core/application_p.h"
+#include "base/sysutils.h"
+#include "toolkit/core/application.h"
 #include "toolkit/core/widgetset.h"
-#include "toolkit/desktop_module_p.h"
+#include "toolkit/face/desktop_module.h"
 #include "toolkit/forms.h"
-#include "toolkit/sysutils.h"
+
+namespace tk::desktop {
+
+namespace {
+bool Named(const char* Variable) {
+  const char* value = std::getenv(Variable);
+  return value && *value;
+}
+}  // namespace
+
+bool DesktopNamed() {
+  return Named("QT_QPA_PLATFORM") || Named("WAYLAND_SOCKET") || Named("WAYLAND_DISPLAY") ||
+         Named("DISPLAY");
+}
+
+}  // namespace tk::desktop
 
 namespace tk::tui {
 std::unique_ptr<ws::WidgetSet> MakeWidgetSet(int& argc, char** argv);
@@ -21,8 +38,7 @@ struct Face {
   tk::ws::Factory make;
 };
 
-// A backend joins with one line here; toolkit/CMakeLists.txt links its library when its
-// directory has a CMakeLists.txt.
+// A face joins with one line here and its folder's library, which toolkit/CMakeLists.txt links.
 constexpr Face kFaces[] = {
     {TFace::Desktop, &tk::desktop::MakeWidgetSet},
     {TFace::Terminal, &tk::tui::MakeWidgetSet},

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/router/address.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/core/control_p.h"
+#include "toolkit/core/control.h"
 #include "toolkit/forms.h"
 
 struct TForm::Impl : TControl::Impl {

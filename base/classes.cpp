@@ -1,8 +1,8 @@
-#include "toolkit/classes.h"
+#include "base/classes.h"
 
 #include <algorithm>
 
-#include "toolkit/sysutils.h"
+#include "base/sysutils.h"
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
   if (FOwner) FOwner->Insert(this);
