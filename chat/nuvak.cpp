@@ -13,7 +13,6 @@
 #include "chat/main.h"
 #include "toolkit/desktop_probe.h"
 #include "toolkit/forms.h"
-#include "base/sysutils.h"
 #include "toolkit/tor.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // ChatPassword, as UTF-8, and never as UTF-16 (Qt's own strings) or UTF-32.
 #include <string>
 
+#include "base/sysutils.h"
 #include "chat/chat_secrets.h"
 #include "chat_window_fixture.h"
 #include "dialogs/setup.h"
 #include "tests/support/memory_scan.h"
-#include "base/sysutils.h"
 
 namespace {
 

@@ -218,7 +218,7 @@ TEST_F(SetupDialog, TheFocusOrderRunsDownTheTab) {
     // On the server tab the disabled host comes in its place but takes no focus.
     const std::vector<TControl*> order =
         serverTab
-            ? std::vector<TControl*>{d.snick,     d.shost,     d.sport,  d.spasswd,
+            ? std::vector<TControl*>{d.snick,     d.shost,     d.sport,     d.spasswd,
                                      d.CheckBox2, d.CheckBox3, d.CheckBox4, d.Button2}
             : std::vector<TControl*>{d.nick, d.host, d.port, d.passwd, d.CheckBox1, d.Button1};
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "socket_test_support.h"
-#include "toolkit/net/socket_client_p.h"
-#include "toolkit/net/socket_connection_p.h"
-#include "toolkit/core/private.h"
 #include "base/sysutils.h"
+#include "socket_test_support.h"
+#include "toolkit/core/private.h"
+#include "toolkit/net/socket_client.h"
+#include "toolkit/net/socket_connection.h"
 
 using namespace sockettest;
 

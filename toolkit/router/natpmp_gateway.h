@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "toolkit/router_address.h"
 #include "toolkit/router/gateway.h"
+#include "toolkit/router_address.h"
 
 namespace router {
 

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/sysutils.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/core/forms.h"
 #include "toolkit/forms.h"
@@ -34,8 +35,6 @@
 #include "toolkit/qt/textcodec.h"
 #include "toolkit/qt/transcript_view.h"
 #include "toolkit/stdctrls.h"
-#include "base/sysutils.h"
-#include "toolkit/qt/textcodec.h"
 
 namespace tk {
 using qt::ControlOf;

@@ -22,9 +22,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "toolkit/guard.h"
-#include "toolkit/core/lifetime.h"
 #include "base/sysutils.h"
+#include "toolkit/core/lifetime.h"
+#include "toolkit/guard.h"
 #include "toolkit/tor.h"
 #include "toolkit/tor/control_reply.h"
 

@@ -1,9 +1,8 @@
 #include "toolkit/tui/edit_widget.h"
 
-#include "base/textcodec.h"
-#include "toolkit/stdctrls.h"
 #include "base/sysutils.h"
 #include "base/textcodec.h"
+#include "toolkit/stdctrls.h"
 #include "toolkit/tui/caption_widgets.h"
 
 namespace tk::tui {

@@ -5,7 +5,6 @@
 
 #include "base/textcodec.h"
 #include "toolkit/comctrls.h"
-#include "base/textcodec.h"
 #include "toolkit/menus.h"
 #include "toolkit/stdctrls.h"
 #include "toolkit/tui/holder.h"

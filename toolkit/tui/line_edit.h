@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/tui/cells.h"
 #include "base/wiping.h"
+#include "toolkit/tui/cells.h"
 
 namespace tk::tui {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "base/sysutils.h"
 #include "chat/chat_secrets.h"
 #include "chat/main.h"
 #include "dialogs/setup.h"
 #include "tests/support/memory_scan.h"
 #include "tests/toolkit/tui/pty_screen.h"
-#include "base/sysutils.h"
 #include "toolkit/tui/screen.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "base/textcodec.h"
 #include "toolkit/core/application.h"
 #include "toolkit/forms.h"
-#include "base/textcodec.h"
 #include "toolkit/tui/input.h"
 #include "toolkit/tui/screen.h"
 #include "toolkit/tui/widgetset.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "base/sysutils.h"
 #include "tests/toolkit/tui/pty_screen.h"
 #include "toolkit/forms.h"
-#include "base/sysutils.h"
 #include "toolkit/tui/widgetset.h"
 
 namespace {
