@@ -2,6 +2,7 @@
 # The desktop module comes only from beside the program. Where the program's own path cannot be
 # read (a mount namespace in which /proc is an empty tmpfs), no module is tried, not even one
 # named as the desktop face's in the directory it was started from: one line says why, status 1.
+# LeakSanitizer cannot work without /proc, so a sanitizer build runs there without it.
 # Usage: module_place_test.sh path/to/nuvak path/to/stray/nuvak-desktop.so
 set -uo pipefail
 
@@ -29,7 +30,8 @@ while [[ -e /tmp/.X11-unix/X$stale || -e /tmp/.X$stale-lock ]]; do stale=$((stal
 # Started from the directory that holds the stray module.
 unshare "$as_root" --propagation private bash -c '
   mount -t tmpfs none /proc || exit 99
-  cd "$1" && exec env -i PATH="$PATH" DISPLAY=:"$2" timeout 10 "$3" </dev/null >out 2>err
+  cd "$1" && exec env -i PATH="$PATH" DISPLAY=:"$2" ASAN_OPTIONS=detect_leaks=0 \
+    timeout 10 "$3" </dev/null >out 2>err
 ' unshare "$tmp" "$stale" "$nuvak"
 status=$?
 [[ $status -ne 99 ]] || { echo "SKIPPED: /proc cannot be covered here"; exit 77; }
@@ -37,6 +39,9 @@ status=$?
   fail "the module in the current directory was loaded"
 [[ $status -eq 1 ]] || fail "status $status, not 1"
 [[ ! -s $tmp/out ]] || fail "wrote to stdout: $(cat "$tmp/out")"
+# A sanitizer build's own warnings (it cannot read its executable's name either) do not count.
+grep -Ev '^==[0-9]+==' "$tmp/err" >"$tmp/err.own"
+mv "$tmp/err.own" "$tmp/err"
 lines=$(wc -l <"$tmp/err")
 [[ $lines -eq 1 ]] || fail "$lines lines on stderr, not one: $(cat "$tmp/err")"
 grep -Eq "^nuvak: cannot open the desktop face: the program's own path cannot be read" "$tmp/err" ||
