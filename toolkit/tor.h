@@ -48,19 +48,24 @@ class TTorService : public TComponent {
   static constexpr int DefaultBootstrapSeconds = 120;
 
   explicit TTorService(TComponent* AOwner);
-  // Stops tor and removes its directory, waiting at most about a second and a half.
+  // Stops tor and removes its directory; waits for every tor still ending, at most about two
+  // seconds.
   ~TTorService() override;
 
   // Starts tor, unless it runs already; OnProgress follows while it bootstraps, then OnReady
   // (at once, queued, when it is ready already), or OnError.
   void Start();
-  // Stops tor and removes its directory; nothing more is reported.
+  // Stops tor and removes its directory; nothing more is reported. Nothing waits: tor is asked
+  // to end (killed when it has not within a second and a half) and its directory goes once it
+  // has.
   void Stop();
   // Stops it after Ms, so that what was just sent through it (a clean close) still goes; a
   // Start before then keeps it running.
   void StopSoon(int Ms);
   // Since Start, until Stop or an error that stopped it.
   bool Running() const;
+  // A tor that was stopped has not yet ended, or its directory is not yet removed.
+  bool Stopping() const;
   // Bootstrapped, and its SOCKS port known.
   bool Ready() const;
   // Tor's SOCKS port on 127.0.0.1, once ready; 0 before.

@@ -1,6 +1,7 @@
 // TTorService: the tor process, its private directory and the control connection, all on the UI
 // thread: the process and the socket only ever signal from the event loop, and nothing here
-// waits for tor except the end, which is bounded.
+// waits for tor but the component's end, which is bounded: Stop asks tor to go and learns of its
+// end from the process's own event.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <deque>
 #include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/sysutils.h"
 #include "toolkit/core/lifetime.h"
@@ -99,7 +102,7 @@ struct TTorService::Impl {
     });
   }
 
-  ~Impl() { Halt(); }
+  ~Impl();
 
   void Start();
   void Halt();
@@ -116,6 +119,17 @@ struct TTorService::Impl {
   void CheckReady();
   void AskOnion();
   void ProcessEnded();
+  // A tor asked to end, with its directory: removed once the process has gone, or killed after
+  // kStopWaitMs; the component's end waits for what is left, a bounded time.
+  struct Retired {
+    ~Retired();
+    QProcess* process = nullptr;
+    std::unique_ptr<QTemporaryDir> directory;
+    QTimer killer;
+  };
+  // Hands the running process to retiring, asking it to end.
+  void Retire();
+  void Buried(Retired* Which);
   // Tells of the onion service made.
   void Announce();
   // Connects Signal of Sender to Slot, queued (never from inside Qt's own code, so that a slot
@@ -144,6 +158,7 @@ struct TTorService::Impl {
   QTimer bootstrapLimit;
   std::unique_ptr<QTemporaryDir> directory;
   QProcess* process = nullptr;
+  std::vector<std::unique_ptr<Retired>> retiring;
   QTcpSocket* control = nullptr;
   tor::TReplyReader reader;
   std::deque<Answer> answers;
@@ -511,20 +526,51 @@ void TTorService::Impl::Halt() {
     delete control;
     control = nullptr;
   }
-  if (process) {
-    process->disconnect();
-    if (process->state() != QProcess::NotRunning) {
-      process->terminate();
-      if (!process->waitForFinished(kStopWaitMs)) {
-        process->kill();
-        process->waitForFinished(kKillWaitMs);
-      }
-    }
-    delete process;
-    process = nullptr;
-  }
+  if (process) Retire();
   // Tor's keys, state and our configuration go with the directory.
   directory.reset();
+}
+
+void TTorService::Impl::Retire() {
+  QProcess* const ending = std::exchange(process, nullptr);
+  ending->disconnect(&receiver);
+  if (ending->state() == QProcess::NotRunning) {
+    delete ending;
+    return;
+  }
+  // Asked to go; its end comes as an event, and the directory goes then: nothing here waits.
+  auto retired = std::make_unique<Retired>();
+  retired->process = ending;
+  retired->directory = std::move(directory);
+  Retired* const at = retired.get();
+  retiring.push_back(std::move(retired));
+  ending->terminate();
+  QObject::connect(
+      ending, &QProcess::finished, &receiver, [this, at] { Buried(at); }, Qt::QueuedConnection);
+  at->killer.setSingleShot(true);
+  QObject::connect(&at->killer, &QTimer::timeout, &receiver, [at] { at->process->kill(); });
+  at->killer.start(kStopWaitMs);
+}
+
+void TTorService::Impl::Buried(Retired* Which) {
+  std::erase_if(retiring,
+                [Which](const std::unique_ptr<Retired>& One) { return One.get() == Which; });
+}
+
+TTorService::Impl::Retired::~Retired() {
+  killer.stop();
+  if (process->state() != QProcess::NotRunning && !process->waitForFinished(kStopWaitMs)) {
+    process->kill();
+    process->waitForFinished(kKillWaitMs);
+  }
+  delete process;
+}
+
+TTorService::Impl::~Impl() {
+  Halt();
+  // The program's end, where no loop runs any more: every tor still going is waited for, each a
+  // bounded time (they were all asked to go at once).
+  retiring.clear();
 }
 
 void TTorService::Impl::Fail(TTorProblem Problem, const std::string& Detail) {
@@ -602,6 +648,10 @@ void TTorService::RemoveOnion() {
   d->onionWanted = false;
   d->onionAsked = false;
   ++d->onionWish;
+}
+
+bool TTorService::Stopping() const {
+  return !d->retiring.empty();
 }
 
 bool TTorService::OnionWanted() const {
