@@ -193,8 +193,11 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
   // how its messages begin.
   cursor.Alike = fresh ? 2 : 1;
   bool ours = true;
+  // The blocks of the message being cut that this read opened stay in the run buffer, after
+  // those in FPlain, so that a run that stops short of the message's end costs no copy.
+  std::size_t pending = 0;
   for (;;) {
-    const std::size_t known = FPlain.size() / BlockSize;  // blocks opened before
+    const std::size_t known = FPlain.size() / BlockSize + pending;  // blocks opened before
     const std::size_t whole = WholeBlocks(cursor.Stray - cursor.Start);
     if (whole == known) {
       // Wait for the rest, unless a character that no message holds comes first.
@@ -202,12 +205,19 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
       break;
     }
     const std::size_t last = ChooseRun(cursor, known, whole);
-    const uint8_t* plain = OpenRun(blow, cursor.Start, known, last);
-    if (!plain || !CutRun(cursor, plain, known, last, lines)) {
+    const uint8_t* plain = OpenRun(blow, cursor.Start, known, last, pending);
+    if (!plain || !CutRun(cursor, plain, known - pending, known, last, pending, lines)) {
       ours = false;
       break;
     }
+    if (pending * BlockSize >= KeptRunCapacity) {
+      // A long message: what the buffer holds goes to FPlain, so that it stays of bounded size.
+      AppendSecret(FPlain, reinterpret_cast<const uint8_t*>(FRun.data()), pending * BlockSize);
+      pending = 0;
+    }
   }
+  if (pending > 0)
+    AppendSecret(FPlain, reinterpret_cast<const uint8_t*>(FRun.data()), pending * BlockSize);
   WipeRun();
   FAlike = cursor.Alike;
 
@@ -260,34 +270,41 @@ std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
 }
 
 const uint8_t* TMessageReader::OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First,
-                                       std::size_t Last) {
+                                       std::size_t Last, std::size_t Kept) {
   const std::size_t count = Last + 1 - First;
-  if (FRun.size() < count * BlockSize) {
+  const std::size_t used = (Kept + count) * BlockSize;
+  if (FRun.size() < used) {
     // Growing would free the old buffer with plain text in it.
+    std::string grown(std::max(used, 2 * FRun.size()), '\0');
+    std::memcpy(grown.data(), FRun.data(), Kept * BlockSize);
     WipeRun();
-    std::string().swap(FRun);
-    FRun.resize(count * BlockSize);
+    FRun.swap(grown);
   }
   auto* blocks = reinterpret_cast<uint8_t*>(FRun.data());
-  FRunUsed = std::max(FRunUsed, count * BlockSize);
-  Decode(Start, First * BlockSize, (Last + 1) * BlockSize, blocks);
-  return Blow.DecryptBlocks(blocks, count) == bfDone ? blocks : nullptr;
+  FRunUsed = std::max(FRunUsed, used);
+  uint8_t* run = blocks + Kept * BlockSize;
+  Decode(Start, First * BlockSize, (Last + 1) * BlockSize, run);
+  return Blow.DecryptBlocks(run, count) == bfDone ? blocks : nullptr;
 }
 
-bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known,
-                            std::size_t Last, std::vector<std::string>& Lines) {
-  // Blocks are numbered from where the run's message began; the message being cut begins at
-  // first.
+bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Base,
+                            std::size_t Known, std::size_t Last, std::size_t& Kept,
+                            std::vector<std::string>& Lines) {
+  // Blocks are numbered from where the run's message began, Plain holding those from Base on;
+  // the message being cut begins at first.
   std::size_t first = 0;
   for (std::size_t k = Known; k <= Last; ++k) {
-    const uint8_t* block = Plain + (k - Known) * BlockSize;
-    if (k == first && !BeginsMessage(block)) return false;
+    const uint8_t* block = Plain + (k - Base) * BlockSize;
+    if (k == first && !BeginsMessage(block)) {
+      Kept = 0;  // the blocks kept were those of a message that ended
+      return false;
+    }
     const std::size_t pad = PadLength(block);
     if (!pad) continue;
     // The message ends with block k: what was opened before, then its blocks of this run.
-    const std::size_t from = std::max(first, Known);
+    const std::size_t from = std::max(first, Base);
     const std::size_t length = (k + 1 - from) * BlockSize - pad;
-    const char* end = reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize);
+    const char* end = reinterpret_cast<const char*>(Plain + (from - Base) * BlockSize);
     if (FPlain.empty()) {
       Lines.emplace_back(end, length);
     } else {
@@ -308,12 +325,16 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t K
     // Off the groups, the blocks after this one are not those of the next message.
     if (blocks % 3 != 0) {
       if (k < Last) Cursor.Alike = 0;  // the run went on past the end in vain
+      Kept = 0;
       return true;
     }
   }
-  if (first <= Last) {
-    const std::size_t from = std::max(first, Known);
-    AppendSecret(FPlain, Plain + (from - Known) * BlockSize, (Last + 1 - from) * BlockSize);
+  // The blocks of the message that goes on stay in the buffer, at its front.
+  if (first <= Base) {
+    Kept = Last + 1 - Base;
+  } else {
+    Kept = first <= Last ? Last + 1 - first : 0;
+    std::memmove(const_cast<uint8_t*>(Plain), Plain + (first - Base) * BlockSize, Kept * BlockSize);
   }
   return true;
 }
