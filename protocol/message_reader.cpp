@@ -72,6 +72,9 @@ bool MayEndOffGroup(std::size_t R, char Last) {
   return (DecodeChar(Last) & unused) == 0;
 }
 
+// No block: a message that does not end, a run not opened.
+constexpr std::size_t NoBlock = static_cast<std::size_t>(-1);
+
 // The characters that encode the first bytes of a message and nothing else.
 constexpr std::size_t HeadChars = 10;
 
@@ -181,8 +184,11 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
   cursor.Stray = FDropped + FirstOutsideAlphabet(FText.data(), FText.size(), checked - FDropped);
   // A message that waits may have been cut short by its peer, with the next one after it.
   bool fresh = checked == 0;
+  // The last block of a run of the waiting message that looking for a cut opened, from FPlain's
+  // blocks on: the cutting begins with it.
+  std::size_t opened = NoBlock;
   if (!fresh) {
-    if (const std::size_t cut = FindCut(blow, checked, cursor.Stray)) {
+    if (const std::size_t cut = FindCut(blow, checked, cursor.Stray, opened)) {
       EndCutMessage(blow, cut, lines);
       cursor.Stray -= cut;
       fresh = true;
@@ -204,8 +210,14 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
       ours = cursor.Stray == TextEnd();
       break;
     }
-    const std::size_t last = ChooseRun(cursor, known, whole);
-    const uint8_t* plain = OpenRun(blow, cursor.Start, known, last, pending);
+    std::size_t last = opened;
+    const uint8_t* plain = reinterpret_cast<const uint8_t*>(FRun.data());
+    if (opened != NoBlock) {
+      opened = NoBlock;
+    } else {
+      last = ChooseRun(cursor, known, whole);
+      plain = OpenRun(blow, cursor.Start, known, last, pending);
+    }
     if (!plain || !CutRun(cursor, plain, known - pending, known, last, pending, lines)) {
       ours = false;
       break;
@@ -339,12 +351,23 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t B
   return true;
 }
 
-std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray) {
+std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray,
+                                    std::size_t& Opened) {
+  Opened = NoBlock;
   // A read most often begins where its peer's send began.
   if (WholeMessageAt(Blow, From, Stray)) return From;
-  // Or the cut message and the next one came in one read: the next one most often begins as
-  // the messages before it did. Only a few places are tried, however the text looks.
-  const std::string_view text(FText.data(), Stray - FDropped);
+  // Or the cut message and the next one came in one read. The message that waits most often
+  // ends first, and then nothing was cut: no place after its end is looked at.
+  const std::size_t ends = OpenWaiting(Blow, Stray, Opened);
+  std::size_t searched = Stray - FDropped;
+  if (ends != NoBlock) {
+    // The first place whose whole blocks go past the block that ends it.
+    const std::size_t past = (4 * BlockSize * (ends + 1) + 2) / 3;
+    searched = past > FDropped ? std::min(searched, past - FDropped + HeadChars - 1) : 0;
+  }
+  // The next one most often begins as the messages before it did. Only a few places are tried,
+  // however the text looks.
+  const std::string_view text(FText.data(), searched);
   const std::string_view heads[] = {HeadOf(0), FHead};
   int tries = 8;
   for (std::size_t at = From + 1; at + HeadChars <= Stray && tries > 0; ++at, --tries) {
@@ -353,8 +376,8 @@ std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size
       if (head.size() == HeadChars) found = std::min(found, text.find(head, at - FDropped));
     if (found == std::string_view::npos) break;
     const std::size_t next = FDropped + found;
-    // The message that waits ends first, as most often: nothing was cut before its end.
-    if (EndsBefore(Blow, next)) break;
+    if (ends != NoBlock && WholeBlocks(next) > ends) break;
+    Opened = NoBlock;  // the run buffer serves the look at the message there
     if (WholeMessageAt(Blow, next, Stray)) return next;
     at = next;
   }
@@ -396,30 +419,39 @@ bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t
   return false;
 }
 
-bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
+std::size_t TMessageReader::OpenWaiting(TBlowfish& Blow, std::size_t At, std::size_t& Opened) {
   const std::size_t whole = WholeBlocks(At);
-  // Run by run, each up to where it may end (as the last read's messages began), so that a
-  // message that ends long before At costs few blocks past its end. The blocks before its end are
-  // opened once: they are kept for the cutting that follows.
+  // Run by run, each up to where it may end (as the last read's messages began), so that the
+  // blocks past its end that are opened are few, and the blocks after them in the run are cut as
+  // the read goes on.
   TCursor waiting;
   waiting.Alike = FAlike;
   for (std::size_t known = FPlain.size() / BlockSize; known < whole;
        known = FPlain.size() / BlockSize) {
     const std::size_t last = ChooseRun(waiting, known, whole);
     const uint8_t* plain = OpenRun(Blow, 0, known, last);
-    if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
+    if (!plain) return known;
+    if (known == 0 && !BeginsMessage(plain)) return 0;  // not ours: cut as usual
     std::size_t k = 0;
     while (k <= last - known && !PadLength(plain + k * BlockSize)) ++k;
-    AppendSecret(FPlain, plain, k * BlockSize);
-    if (k <= last - known) return true;
+    if (k <= last - known) {
+      Opened = last;
+      return known + k;
+    }
+    AppendSecret(FPlain, plain, (last + 1 - known) * BlockSize);
   }
-  return false;
+  return NoBlock;
 }
 
 void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,
                                    std::vector<std::string>& Lines) {
-  const std::size_t known = FPlain.size() / BlockSize;
   const std::size_t whole = WholeBlocks(At);
+  if (FPlain.size() > whole * BlockSize) {
+    // Opened past the cut while looking for it.
+    SecureZeroMemory(FPlain.data() + whole * BlockSize, FPlain.size() - whole * BlockSize);
+    FPlain.resize(whole * BlockSize);
+  }
+  const std::size_t known = FPlain.size() / BlockSize;
   if (whole > known) {
     if (const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1))
       AppendSecret(FPlain, plain, (whole - known) * BlockSize);

@@ -60,12 +60,13 @@ class TMessageReader {
   // Where a message that a peer cut short ends because its next one begins: From (the first
   // character of this read) or where a text that began a message before begins again, up to
   // Stray. The message there must be whole, and the one that waits must not end before it.
-  // Returns 0 when there is no such place.
-  std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray);
+  // Returns 0 when there is no such place. Opened is set as OpenWaiting sets it, or to no block.
+  std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray, std::size_t& Opened);
   bool WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray);
-  // Whether the message that waits ends with a block before At. Its blocks before its end or At
-  // are opened and kept.
-  bool EndsBefore(TBlowfish& Blow, std::size_t At);
+  // Opens the message that waits up to the block that ends it, or up to its last whole block
+  // before At, and returns that block's number (no block when none before At ends it). Its blocks
+  // before the run that ends it are kept; that run stays opened in FRun, its last block Opened.
+  std::size_t OpenWaiting(TBlowfish& Blow, std::size_t At, std::size_t& Opened);
   // Shows the message that waits, cut at At, as far as it can be read, and drops its text.
   void EndCutMessage(TBlowfish& Blow, std::size_t At, std::vector<std::string>& Lines);
   // Deciphers the blocks [First, Last] of the message at Start into FRun, after the Kept blocks
