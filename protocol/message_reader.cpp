@@ -72,6 +72,9 @@ bool MayEndOffGroup(std::size_t R, char Last) {
   return (DecodeChar(Last) & unused) == 0;
 }
 
+// No block: a message that does not end, a run not opened.
+constexpr std::size_t NoBlock = static_cast<std::size_t>(-1);
+
 // The characters that encode the first bytes of a message and nothing else.
 constexpr std::size_t HeadChars = 10;
 
@@ -181,8 +184,11 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
   cursor.Stray = FDropped + FirstOutsideAlphabet(FText.data(), FText.size(), checked - FDropped);
   // A message that waits may have been cut short by its peer, with the next one after it.
   bool fresh = checked == 0;
+  // The last block of a run of the waiting message that looking for a cut opened, from FPlain's
+  // blocks on: the cutting begins with it.
+  std::size_t opened = NoBlock;
   if (!fresh) {
-    if (const std::size_t cut = FindCut(blow, checked, cursor.Stray)) {
+    if (const std::size_t cut = FindCut(blow, checked, cursor.Stray, opened)) {
       EndCutMessage(blow, cut, lines);
       cursor.Stray -= cut;
       fresh = true;
@@ -193,21 +199,37 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
   // how its messages begin.
   cursor.Alike = fresh ? 2 : 1;
   bool ours = true;
+  // The blocks of the message being cut that this read opened stay in the run buffer, after
+  // those in FPlain, so that a run that stops short of the message's end costs no copy.
+  std::size_t pending = 0;
   for (;;) {
-    const std::size_t known = FPlain.size() / BlockSize;  // blocks opened before
+    const std::size_t known = FPlain.size() / BlockSize + pending;  // blocks opened before
     const std::size_t whole = WholeBlocks(cursor.Stray - cursor.Start);
     if (whole == known) {
       // Wait for the rest, unless a character that no message holds comes first.
       ours = cursor.Stray == TextEnd();
       break;
     }
-    const std::size_t last = ChooseRun(cursor, known, whole);
-    const uint8_t* plain = OpenRun(blow, cursor.Start, known, last);
-    if (!plain || !CutRun(cursor, plain, known, last, lines)) {
+    std::size_t last = opened;
+    const uint8_t* plain = reinterpret_cast<const uint8_t*>(FRun.data());
+    if (opened != NoBlock) {
+      opened = NoBlock;
+    } else {
+      last = ChooseRun(cursor, known, whole);
+      plain = OpenRun(blow, cursor.Start, known, last, pending);
+    }
+    if (!plain || !CutRun(cursor, plain, known - pending, known, last, pending, lines)) {
       ours = false;
       break;
     }
+    if (pending * BlockSize >= KeptRunCapacity) {
+      // A long message: what the buffer holds goes to FPlain, so that it stays of bounded size.
+      AppendSecret(FPlain, reinterpret_cast<const uint8_t*>(FRun.data()), pending * BlockSize);
+      pending = 0;
+    }
   }
+  if (pending > 0)
+    AppendSecret(FPlain, reinterpret_cast<const uint8_t*>(FRun.data()), pending * BlockSize);
   WipeRun();
   FAlike = cursor.Alike;
 
@@ -260,34 +282,41 @@ std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
 }
 
 const uint8_t* TMessageReader::OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First,
-                                       std::size_t Last) {
+                                       std::size_t Last, std::size_t Kept) {
   const std::size_t count = Last + 1 - First;
-  if (FRun.size() < count * BlockSize) {
+  const std::size_t used = (Kept + count) * BlockSize;
+  if (FRun.size() < used) {
     // Growing would free the old buffer with plain text in it.
+    std::string grown(std::max(used, 2 * FRun.size()), '\0');
+    std::memcpy(grown.data(), FRun.data(), Kept * BlockSize);
     WipeRun();
-    std::string().swap(FRun);
-    FRun.resize(count * BlockSize);
+    FRun.swap(grown);
   }
   auto* blocks = reinterpret_cast<uint8_t*>(FRun.data());
-  FRunUsed = std::max(FRunUsed, count * BlockSize);
-  Decode(Start, First * BlockSize, (Last + 1) * BlockSize, blocks);
-  return Blow.DecryptBlocks(blocks, count) == bfDone ? blocks : nullptr;
+  FRunUsed = std::max(FRunUsed, used);
+  uint8_t* run = blocks + Kept * BlockSize;
+  Decode(Start, First * BlockSize, (Last + 1) * BlockSize, run);
+  return Blow.DecryptBlocks(run, count) == bfDone ? blocks : nullptr;
 }
 
-bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known,
-                            std::size_t Last, std::vector<std::string>& Lines) {
-  // Blocks are numbered from where the run's message began; the message being cut begins at
-  // first.
+bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Base,
+                            std::size_t Known, std::size_t Last, std::size_t& Kept,
+                            std::vector<std::string>& Lines) {
+  // Blocks are numbered from where the run's message began, Plain holding those from Base on;
+  // the message being cut begins at first.
   std::size_t first = 0;
   for (std::size_t k = Known; k <= Last; ++k) {
-    const uint8_t* block = Plain + (k - Known) * BlockSize;
-    if (k == first && !BeginsMessage(block)) return false;
+    const uint8_t* block = Plain + (k - Base) * BlockSize;
+    if (k == first && !BeginsMessage(block)) {
+      Kept = 0;  // the blocks kept were those of a message that ended
+      return false;
+    }
     const std::size_t pad = PadLength(block);
     if (!pad) continue;
     // The message ends with block k: what was opened before, then its blocks of this run.
-    const std::size_t from = std::max(first, Known);
+    const std::size_t from = std::max(first, Base);
     const std::size_t length = (k + 1 - from) * BlockSize - pad;
-    const char* end = reinterpret_cast<const char*>(Plain + (from - Known) * BlockSize);
+    const char* end = reinterpret_cast<const char*>(Plain + (from - Base) * BlockSize);
     if (FPlain.empty()) {
       Lines.emplace_back(end, length);
     } else {
@@ -308,22 +337,37 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t K
     // Off the groups, the blocks after this one are not those of the next message.
     if (blocks % 3 != 0) {
       if (k < Last) Cursor.Alike = 0;  // the run went on past the end in vain
+      Kept = 0;
       return true;
     }
   }
-  if (first <= Last) {
-    const std::size_t from = std::max(first, Known);
-    AppendSecret(FPlain, Plain + (from - Known) * BlockSize, (Last + 1 - from) * BlockSize);
+  // The blocks of the message that goes on stay in the buffer, at its front.
+  if (first <= Base) {
+    Kept = Last + 1 - Base;
+  } else {
+    Kept = first <= Last ? Last + 1 - first : 0;
+    std::memmove(const_cast<uint8_t*>(Plain), Plain + (first - Base) * BlockSize, Kept * BlockSize);
   }
   return true;
 }
 
-std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray) {
+std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray,
+                                    std::size_t& Opened) {
+  Opened = NoBlock;
   // A read most often begins where its peer's send began.
   if (WholeMessageAt(Blow, From, Stray)) return From;
-  // Or the cut message and the next one came in one read: the next one most often begins as
-  // the messages before it did. Only a few places are tried, however the text looks.
-  const std::string_view text(FText.data(), Stray - FDropped);
+  // Or the cut message and the next one came in one read. The message that waits most often
+  // ends first, and then nothing was cut: no place after its end is looked at.
+  const std::size_t ends = OpenWaiting(Blow, Stray, Opened);
+  std::size_t searched = Stray - FDropped;
+  if (ends != NoBlock) {
+    // The first place whose whole blocks go past the block that ends it.
+    const std::size_t past = (4 * BlockSize * (ends + 1) + 2) / 3;
+    searched = past > FDropped ? std::min(searched, past - FDropped + HeadChars - 1) : 0;
+  }
+  // The next one most often begins as the messages before it did. Only a few places are tried,
+  // however the text looks.
+  const std::string_view text(FText.data(), searched);
   const std::string_view heads[] = {HeadOf(0), FHead};
   int tries = 8;
   for (std::size_t at = From + 1; at + HeadChars <= Stray && tries > 0; ++at, --tries) {
@@ -332,8 +376,8 @@ std::size_t TMessageReader::FindCut(TBlowfish& Blow, std::size_t From, std::size
       if (head.size() == HeadChars) found = std::min(found, text.find(head, at - FDropped));
     if (found == std::string_view::npos) break;
     const std::size_t next = FDropped + found;
-    // The message that waits ends first, as most often: nothing was cut before its end.
-    if (EndsBefore(Blow, next)) break;
+    if (ends != NoBlock && WholeBlocks(next) > ends) break;
+    Opened = NoBlock;  // the run buffer serves the look at the message there
     if (WholeMessageAt(Blow, next, Stray)) return next;
     at = next;
   }
@@ -375,30 +419,39 @@ bool TMessageReader::WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t
   return false;
 }
 
-bool TMessageReader::EndsBefore(TBlowfish& Blow, std::size_t At) {
+std::size_t TMessageReader::OpenWaiting(TBlowfish& Blow, std::size_t At, std::size_t& Opened) {
   const std::size_t whole = WholeBlocks(At);
-  // Run by run, each up to where it may end (as the last read's messages began), so that a
-  // message that ends long before At costs few blocks past its end. The blocks before its end are
-  // opened once: they are kept for the cutting that follows.
+  // Run by run, each up to where it may end (as the last read's messages began), so that the
+  // blocks past its end that are opened are few, and the blocks after them in the run are cut as
+  // the read goes on.
   TCursor waiting;
   waiting.Alike = FAlike;
   for (std::size_t known = FPlain.size() / BlockSize; known < whole;
        known = FPlain.size() / BlockSize) {
     const std::size_t last = ChooseRun(waiting, known, whole);
     const uint8_t* plain = OpenRun(Blow, 0, known, last);
-    if (!plain || (known == 0 && !BeginsMessage(plain))) return true;  // not ours: cut as usual
+    if (!plain) return known;
+    if (known == 0 && !BeginsMessage(plain)) return 0;  // not ours: cut as usual
     std::size_t k = 0;
     while (k <= last - known && !PadLength(plain + k * BlockSize)) ++k;
-    AppendSecret(FPlain, plain, k * BlockSize);
-    if (k <= last - known) return true;
+    if (k <= last - known) {
+      Opened = last;
+      return known + k;
+    }
+    AppendSecret(FPlain, plain, (last + 1 - known) * BlockSize);
   }
-  return false;
+  return NoBlock;
 }
 
 void TMessageReader::EndCutMessage(TBlowfish& Blow, std::size_t At,
                                    std::vector<std::string>& Lines) {
-  const std::size_t known = FPlain.size() / BlockSize;
   const std::size_t whole = WholeBlocks(At);
+  if (FPlain.size() > whole * BlockSize) {
+    // Opened past the cut while looking for it.
+    SecureZeroMemory(FPlain.data() + whole * BlockSize, FPlain.size() - whole * BlockSize);
+    FPlain.resize(whole * BlockSize);
+  }
+  const std::size_t known = FPlain.size() / BlockSize;
   if (whole > known) {
     if (const uint8_t* plain = OpenRun(Blow, 0, known, whole - 1))
       AppendSecret(FPlain, plain, (whole - known) * BlockSize);

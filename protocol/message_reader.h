@@ -51,23 +51,28 @@ class TMessageReader {
   // The last block of the next run of the message at Cursor.Start, given that its blocks before
   // Known are opened and Whole of them have arrived (Known < Whole).
   std::size_t ChooseRun(const TCursor& Cursor, std::size_t Known, std::size_t Whole) const;
-  // Cuts the opened run of blocks [Known, Last] into the messages that end in it. False when a
-  // message does not begin as ours.
-  bool CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Known, std::size_t Last,
-              std::vector<std::string>& Lines);
+  // Cuts the opened run of blocks [Known, Last] into the messages that end in it. Plain holds
+  // the blocks from Base on, those before Known opened by the runs before; Kept is set to the
+  // blocks of the message that goes on, left at Plain's front. False when a message does not
+  // begin as ours.
+  bool CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t Base, std::size_t Known,
+              std::size_t Last, std::size_t& Kept, std::vector<std::string>& Lines);
   // Where a message that a peer cut short ends because its next one begins: From (the first
   // character of this read) or where a text that began a message before begins again, up to
   // Stray. The message there must be whole, and the one that waits must not end before it.
-  // Returns 0 when there is no such place.
-  std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray);
+  // Returns 0 when there is no such place. Opened is set as OpenWaiting sets it, or to no block.
+  std::size_t FindCut(TBlowfish& Blow, std::size_t From, std::size_t Stray, std::size_t& Opened);
   bool WholeMessageAt(TBlowfish& Blow, std::size_t At, std::size_t Stray);
-  // Whether the message that waits ends with a block before At. Its blocks before its end or At
-  // are opened and kept.
-  bool EndsBefore(TBlowfish& Blow, std::size_t At);
+  // Opens the message that waits up to the block that ends it, or up to its last whole block
+  // before At, and returns that block's number (no block when none before At ends it). Its blocks
+  // before the run that ends it are kept; that run stays opened in FRun, its last block Opened.
+  std::size_t OpenWaiting(TBlowfish& Blow, std::size_t At, std::size_t& Opened);
   // Shows the message that waits, cut at At, as far as it can be read, and drops its text.
   void EndCutMessage(TBlowfish& Blow, std::size_t At, std::vector<std::string>& Lines);
-  // Deciphers the blocks [First, Last] of the message at Start into FRun.
-  const uint8_t* OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First, std::size_t Last);
+  // Deciphers the blocks [First, Last] of the message at Start into FRun, after the Kept blocks
+  // that it holds already; returns FRun's front.
+  const uint8_t* OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First, std::size_t Last,
+                         std::size_t Kept = 0);
   void WipeRun();
   void Reset();
 
