@@ -61,7 +61,7 @@ test-asan: deps-test
 	@cd $(ASAN_BUILD_DIR) && \
 	  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure --timeout 120 -j $(JOBS) -LE stress
 
 # Each target for FUZZ_TIME seconds on its corpus in $(FUZZ_BUILD_DIR)/fuzz; fails on any finding.

@@ -64,6 +64,11 @@ class PasswordMemoryTest : public ChatWindowTest {
 };
 
 TEST_F(PasswordMemoryTest, OnlyChatPasswordHoldsItAfterEachListen) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory is terabytes of readable mappings: a scan of the process's
+  // memory would read them all, and its quarantine holds freed blocks that are not ours to wipe.
+  GTEST_SKIP() << "no memory scan under AddressSanitizer";
+#endif
   // Long enough that no chance match of its forms turns up anywhere else.
   std::string first = Unscrambled("Ifmmp!gspn!uif!xjoepx-!b!ijeefo!qbttxpse");
   std::string second = Unscrambled("B!tfdpoe!pof-!rvjuf!bopuifs!qbttxpse!uzqfe");

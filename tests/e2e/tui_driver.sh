@@ -72,10 +72,14 @@ tui_open() {
   # The prompt, no history file, no job-control noise.
   printf 'PS1=%q\nunset HISTFILE\n' "$TUI_PROMPT" >"$rc"
   # -f /dev/null: none of the machine's tmux settings. The environment is made afresh, with the
-  # kind of terminal that tmux is (ncurses-base describes it).
+  # kind of terminal that tmux is (ncurses-base describes it), and a sanitizer build's options.
+  local keep=() option
+  for option in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [[ -z ${!option:-} ]] || keep+=("$option=${!option}")
+  done
   tui_tmux -f /dev/null new-session -d -s "$name" -x "$width" -y "$height" \
     env -i PATH="$PATH" HOME="$TUI_TMP" TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    XDG_RUNTIME_DIR="$TUI_TMP" "$@" bash --noprofile --rcfile "$rc" -i ||
+    XDG_RUNTIME_DIR="$TUI_TMP" "${keep[@]}" "$@" bash --noprofile --rcfile "$rc" -i ||
     tui_fail "tmux did not open a terminal for $name"
   # The session outlives its first client; a pane whose shell ends stays for reading.
   tui_tmux set-option -g remain-on-exit on >/dev/null

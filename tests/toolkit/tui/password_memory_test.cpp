@@ -76,6 +76,11 @@ TCopies CopiesOf(const std::string& Password) {
 }
 
 TEST(PasswordMemory, OnlyChatPasswordHoldsItAfterEachListen) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory is terabytes of readable mappings: a scan of the process's
+  // memory would read them all, and its quarantine holds freed blocks that are not ours to wipe.
+  GTEST_SKIP() << "no memory scan under AddressSanitizer";
+#endif
   ResizeTo(80, 24);
   Application->CreateForm(ChatForm);
   ChatForm->Show();
