@@ -62,15 +62,13 @@ class TConnectedFace {
     const uint16_t port = Peer.Listen();
     if (!Terminal.Start({Nuvak, "--terminal"}, Columns, Rows)) return;
     Quiet(300ms);
-    // Mode > Client: the Client Setup dialog, its focus on the host. Tab and Shift+Tab enter
-    // the host again with its text selected, so that typing replaces it.
+    // Mode > Client: the Client Setup dialog, its focus on the nick, the first empty edit; then
+    // down its order: each edit that Tab enters has its text selected, so that typing replaces it.
     Terminal.Type("\033m");
     Quiet(150ms);
     Terminal.Type("c");
     Quiet(300ms);
-    Terminal.Type("\t\033[Z");
-    Quiet(50ms);
-    Terminal.Type("127.0.0.1\t" + std::to_string(port) + "\t" + Password + "\t\t\t" + Nick);
+    Terminal.Type(Nick + "\t127.0.0.1\t" + std::to_string(port) + "\t" + Password);
     Quiet(100ms);
     Terminal.Type("\033c");  // Alt+C: Connect!
     const auto end = TClock::now() + 5s;
