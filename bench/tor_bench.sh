@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Through the private Tor network (tests/tor/torlab.sh, in a network namespace of the bench's
 # own) against plain loopback, with two terminal faces in tmux as the users: Listen to the note
-# ("Others reach you through Tor at ...", a fresh tor each time; on loopback "Listening..."),
+# ("Others reach you through Tor at ...", a fresh tor each time; on loopback "Listening on port P..."),
 # Connect! to the secure conversation's note, and Enter to the line on the peer's screen. Then
 # the event loop's longest stall while a tor bootstraps (tor_stall_bench; goal 16 ms).
 # Times are read off the screens, polled every few milliseconds: they include tmux's delivery.
@@ -62,7 +62,7 @@ for way in loopback onion; do
     else
       TUI_ONION=0 tui_server_fields ann Ann "$port" "$password"
       tui_keys ann M-l
-      ls+=("$(time_until ann 'Listening\.\.\.')")
+      ls+=("$(time_until ann 'Listening on port [0-9]+\.\.\.')")
       host=127.0.0.1
     fi
     tui_client_fields bob Bob "$host" "$port" "$password"

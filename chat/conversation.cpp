@@ -15,8 +15,12 @@ std::string TConversation::Admit(TCustomWinSocket* Socket) const {
   return "*** " + Socket->RemoteAddress() + ": " + TooManyConnections;
 }
 
+TCustomWinSocket* TConversation::Peer() const {
+  return FPeer && PositionOf(FPeer) < FListener.Socket()->ActiveConnections() ? FPeer : nullptr;
+}
+
 std::string TConversation::Accepted(TCustomWinSocket* Socket) {
-  if (!FPeer) {
+  if (!Peer()) {
     FPeer = Socket;
     return {};
   }

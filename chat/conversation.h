@@ -26,9 +26,10 @@ class TConversation {
   // Returns the note for one that comes while the conversation goes on, or nothing.
   std::string Accepted(TCustomWinSocket* Socket);
 
-  // The connection that lines go to, or nullptr.
-  TCustomWinSocket* Peer() const { return FPeer; }
-  bool IsPeer(const TCustomWinSocket* Socket) const { return Socket && Socket == FPeer; }
+  // The connection that lines go to, or nullptr: also once the listener has freed it without a
+  // word (a listener closed with its connections tells nobody), which is why it is looked up.
+  TCustomWinSocket* Peer() const;
+  bool IsPeer(const TCustomWinSocket* Socket) const { return Socket && Socket == Peer(); }
 
   // What the leaving of a connection means.
   enum class TLeft {
