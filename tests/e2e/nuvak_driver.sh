@@ -121,7 +121,7 @@ e2e_in_session_bus() {
 
 # NAME's status bar, as the accessibility bus tells it.
 E2E_HERE=$(dirname "${BASH_SOURCE[0]}")
-e2e_status() { "$E2E_HERE/status_of.py" "${E2E_PID[$1]}" 2>/dev/null; }
+e2e_status() { "$E2E_HERE/accessible_text.py" "${E2E_PID[$1]}" status 2>/dev/null; }
 e2e_status_is() {
   E2E_LAST_SEEN=$(e2e_status "$1") || E2E_LAST_SEEN=""
   [[ $E2E_LAST_SEEN == $2 ]]

@@ -18,7 +18,7 @@ e2e_start_x
 e2e_start_nuvak ann "$nuvak" 0 0
 win=${E2E_WIN[ann]}
 
-rows_shown() { "$E2E_HERE/transcript_rows.py" "${E2E_PID[ann]}" 2>/dev/null | grep -c . || true; }
+rows_shown() { "$E2E_HERE/accessible_text.py" "${E2E_PID[ann]}" transcript 2>/dev/null | grep -c . || true; }
 rows_above() { (($(rows_shown) > $1)); }
 size_is() { [[ $(e2e_xdo getwindowgeometry "$win" | grep -o '[0-9]*x[0-9]*') == "$1" ]]; }
 
@@ -45,7 +45,7 @@ e2e_click "$win" 200 $((height + 300 - 30))
 e2e_type "at the new bottom"
 e2e_xdo key Return
 e2e_wait "$E2E_STEP_SECONDS" bash -c \
-  "'$E2E_HERE/transcript_rows.py' ${E2E_PID[ann]} | grep -q 'at the new bottom'" ||
+  "'$E2E_HERE/accessible_text.py' ${E2E_PID[ann]} transcript | grep -q 'at the new bottom'" ||
   e2e_fail "a line typed at the window's new bottom did not arrive"
 e2e_log "the input line keeps to the bottom"
 
