@@ -26,7 +26,7 @@
 #include "chat/main.h"
 #include "protocol/old_wire.h"
 #include "protocol/texts.h"
-#include "tests/chat/raw_peer.h"
+#include "tests/support/raw_peer.h"
 #include "toolkit/testing/testing.h"
 
 using namespace proto;

@@ -20,7 +20,7 @@
 #include "base/sysutils.h"
 #include "bench/flood_wire.h"
 #include "chat/main.h"
-#include "tests/chat/raw_peer.h"
+#include "tests/support/raw_peer.h"
 #include "toolkit/extctrls.h"
 
 using TClock = std::chrono::steady_clock;

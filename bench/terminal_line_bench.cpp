@@ -22,7 +22,7 @@
 #include "bench/pty_terminal.h"
 #include "cipher/Blowfish.h"
 #include "protocol/old_wire.h"
-#include "tests/chat/raw_peer.h"
+#include "tests/support/raw_peer.h"
 
 using namespace std::chrono_literals;
 using bench::TClock;

@@ -17,7 +17,7 @@
 #include "protocol/old_wire.h"
 #include "protocol/secure_session.h"
 #include "protocol/texts.h"
-#include "tests/chat/raw_peer.h"
+#include "tests/support/raw_peer.h"
 #include "toolkit/testing/testing.h"
 
 using namespace proto;

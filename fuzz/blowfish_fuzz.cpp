@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/text_model.h"
 #include "protocol/texts.h"
-#include "tests/cipher/openssl_reference.h"
+#include "tests/support/openssl_reference.h"
 
 using namespace proto;
 

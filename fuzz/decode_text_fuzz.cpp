@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/text_model.h"
-#include "tests/cipher/blowfish_test_access.h"
+#include "tests/support/blowfish_test_access.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   const std::string input(reinterpret_cast<const char*>(Data), Size);

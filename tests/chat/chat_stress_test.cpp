@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "chat_window_fixture.h"
+#include "tests/support/chat_window_fixture.h"
 
 namespace {
 

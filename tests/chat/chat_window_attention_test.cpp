@@ -3,7 +3,7 @@
 // lines and notices do not count.
 #include <memory>
 
-#include "chat_window_fixture.h"
+#include "tests/support/chat_window_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "chat/socket_notes.h"
-#include "chat_window_fixture.h"
 #include "dialogs/setup.h"
+#include "tests/support/chat_window_fixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The everyday flow of the window: a setup dialog closed without its button changes nothing,
 // and the transcript keeps one conversation after another, with a line where each new one
 // begins and notes that name the peers other than the one spoken to.
-#include "chat_window_fixture.h"
 #include "dialogs/setup.h"
-#include "secure_peer.h"
+#include "tests/support/chat_window_fixture.h"
+#include "tests/support/secure_peer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window itself: its frame and menu, the About box, and the keys that send a line.
-#include "chat_window_fixture.h"
 #include "dialogs/about.h"
+#include "tests/support/chat_window_fixture.h"
 
 namespace {
 

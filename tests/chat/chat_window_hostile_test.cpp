@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "chat_window_fixture.h"
 #include "protocol/texts.h"
+#include "tests/support/chat_window_fixture.h"
 
 using namespace proto;
 

@@ -2,8 +2,8 @@
 // status say of it, and the clean close; a peer with another password; secure peers only.
 #include <algorithm>
 
-#include "chat_window_fixture.h"
-#include "secure_peer.h"
+#include "tests/support/chat_window_fixture.h"
+#include "tests/support/secure_peer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The window in server mode: listening, accepting peers, and what happens when they leave.
-#include "chat_window_fixture.h"
+#include "tests/support/chat_window_fixture.h"
 
 namespace {
 

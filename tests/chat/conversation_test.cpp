@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "raw_peer.h"
+#include "tests/support/raw_peer.h"
 #include "toolkit/scktcomp.h"
 #include "toolkit/testing/testing.h"
 

@@ -5,8 +5,8 @@
 
 #include "base/sysutils.h"
 #include "chat/chat_secrets.h"
-#include "chat_window_fixture.h"
 #include "dialogs/setup.h"
+#include "tests/support/chat_window_fixture.h"
 #include "tests/support/password_copies.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "protocol/old_wire_channel.h"
-#include "protocol_fixture.h"
-#include "raw_peer.h"
+#include "tests/support/protocol_fixture.h"
+#include "tests/support/raw_peer.h"
 #include "toolkit/guard.h"
 #include "toolkit/scktcomp.h"
 

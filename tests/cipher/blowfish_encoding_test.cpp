@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "blowfish_test_access.h"
 #include "cipher/Blowfish.h"
-#include "openssl_reference.h"
+#include "tests/support/blowfish_test_access.h"
 #include "tests/support/hex.h"
+#include "tests/support/openssl_reference.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cipher/Blowfish.h"
-#include "openssl_reference.h"
 #include "tests/support/hex.h"
+#include "tests/support/openssl_reference.h"
 
 namespace {
 

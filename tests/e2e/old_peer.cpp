@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "wire_peer.h"
+#include "tests/support/wire_peer.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 8) {

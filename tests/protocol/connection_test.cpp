@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "protocol/connection.h"
-#include "protocol_fixture.h"
+#include "tests/support/protocol_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol_fixture.h"
+#include "tests/support/protocol_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "protocol_fixture.h"
+#include "tests/support/protocol_fixture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "chat_window_fixture.h"
 #include "dialogs/setup.h"
 #include "netns_scope.h"
-#include "secure_peer.h"
+#include "tests/support/chat_window_fixture.h"
+#include "tests/support/secure_peer.h"
 #include "toolkit/router/upnp_gateway.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "chat/main.h"
 #include "dialogs/about.h"
 #include "dialogs/setup.h"
-#include "tests/toolkit/tui/pty_screen.h"
+#include "pty_screen.h"
 #include "toolkit/tui/screen.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/toolkit/tui/pty_screen.h"
+#include "pty_screen.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/guard.h"

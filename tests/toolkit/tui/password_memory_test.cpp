@@ -9,8 +9,8 @@
 #include "chat/chat_secrets.h"
 #include "chat/main.h"
 #include "dialogs/setup.h"
+#include "pty_screen.h"
 #include "tests/support/password_copies.h"
-#include "tests/toolkit/tui/pty_screen.h"
 #include "toolkit/tui/screen.h"
 
 namespace {

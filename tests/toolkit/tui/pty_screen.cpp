@@ -1,4 +1,4 @@
-#include "tests/toolkit/tui/pty_screen.h"
+#include "pty_screen.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

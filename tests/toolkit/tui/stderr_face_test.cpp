@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/sysutils.h"
-#include "tests/toolkit/tui/pty_screen.h"
+#include "pty_screen.h"
 #include "toolkit/forms.h"
 #include "toolkit/tui/widgetset.h"
 

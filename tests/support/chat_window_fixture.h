@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "chat/main.h"
+#include "tests/support/wire_peer.h"
 #include "toolkit/testing/testing.h"
-#include "wire_peer.h"
 
 using Lines = std::vector<std::string>;
 

@@ -9,7 +9,7 @@
 #include "cipher/Blowfish.h"
 #include "protocol/message_reader.h"
 #include "protocol/texts.h"
-#include "raw_peer.h"
+#include "tests/support/raw_peer.h"
 
 namespace chatpeer {
 

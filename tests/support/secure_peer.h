@@ -9,7 +9,7 @@
 #include "cipher/Blowfish.h"
 #include "protocol/connection.h"
 #include "protocol/old_wire.h"
-#include "raw_peer.h"
+#include "tests/support/raw_peer.h"
 
 namespace chatpeer {
 

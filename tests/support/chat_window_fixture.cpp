@@ -1,4 +1,4 @@
-#include "chat_window_fixture.h"
+#include "tests/support/chat_window_fixture.h"
 
 #include <netdb.h>
 
