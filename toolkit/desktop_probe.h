@@ -1,5 +1,7 @@
 // Whether the graphical desktop that the environment names can be opened, found out before the
 // windowing system starts: Qt ends the program with an abort when it cannot open its display.
+// Implemented in toolkit/face/desktop_face.cpp (through the desktop face's module) and
+// desktop_linked.cpp (the face linked in), both calling toolkit/qt/desktop_probe.cpp.
 #pragma once
 
 #include <cstdint>

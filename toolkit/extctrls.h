@@ -1,4 +1,6 @@
 // The bevel, a sunken line or box that only decorates, and the timer.
+// Implemented in toolkit/core/bevel.cpp (TBevel) and toolkit/net/timer.cpp (TTimer, on Qt
+// Core, so that both faces run it).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // (NAT-PMP first, then UPnP IGD), keeps the forwarding while it is wanted and takes it back.
 // The router's calls block, so they run on a thread of the component's own; the outcome arrives
 // on the UI thread, from the event loop (also a modal run's), inside the handler guard.
+// Implemented in toolkit/router/router_port.cpp, over the session of toolkit/router/session.h.
 #pragma once
 
 #include <cstdint>

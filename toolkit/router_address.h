@@ -1,5 +1,6 @@
 // What kind of address a router or this computer names: whether others on the internet can
 // reach it. Plain C++; the texts come from the network, so nothing here trusts their shape.
+// Implemented in toolkit/router/address.cpp.
 #pragma once
 
 #include <cstdint>

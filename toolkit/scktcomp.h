@@ -1,5 +1,8 @@
 // Event-driven TCP socket components: a listener with its accepted connections, and a connector.
 // Every event arrives on the UI thread, also during a modal run, inside the handler guard.
+// Implemented in toolkit/net/: socket_server.cpp (TServerSocket, TServerWinSocket),
+// socket_client.cpp (TClientSocket), socket_connection.cpp (TCustomWinSocket,
+// SocketErrorMessage).
 #pragma once
 
 #include <any>

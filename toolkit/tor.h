@@ -5,6 +5,8 @@
 // Every event arrives on the UI thread, from the event loop (also a modal run's), inside the
 // handler guard. Stop, and the component's end, stop tor and remove the directory; should the
 // program die, tor ends by itself (it watches the program's process and its control connection).
+// Implemented in toolkit/tor/: tor_service.cpp (TTorService) and onion_address.cpp (IsOnionHost,
+// IsOnionAddress).
 #pragma once
 
 #include <cstdint>

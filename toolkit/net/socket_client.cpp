@@ -1,4 +1,5 @@
-// The connector: an asynchronous name lookup, then a race of attempts over the addresses found.
+// TClientSocket (toolkit/scktcomp.h), the connector: an asynchronous name lookup, then a race of
+// attempts over the addresses found.
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>

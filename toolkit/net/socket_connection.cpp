@@ -1,3 +1,4 @@
+// TCustomWinSocket (toolkit/scktcomp.h), one connection on a QTcpSocket, and SocketErrorMessage.
 #include "toolkit/net/socket_connection.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
-// The listener and its list of accepted connections.
+// TServerSocket and TServerWinSocket (toolkit/scktcomp.h): the listener and its list of accepted
+// connections.
 #include "toolkit/scktcomp.h"
 
 #include <QHostAddress>

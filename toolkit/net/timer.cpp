@@ -1,4 +1,4 @@
-// TTimer on a QTimer: Qt Core only, so that both faces run it.
+// TTimer (toolkit/extctrls.h) on a QTimer: Qt Core only, so that both faces run it.
 #include <QTimer>
 #include <algorithm>
 #include <climits>

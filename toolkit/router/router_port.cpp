@@ -1,5 +1,5 @@
-// The worker thread behind TRouterPort: it alone calls the router, one request after another,
-// and hands each outcome to the UI thread through a queued call.
+// TRouterPort (toolkit/router.h) and the worker thread behind it: it alone calls the router, one
+// request after another, and hands each outcome to the UI thread through a queued call.
 #include <sys/resource.h>
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-// Which host names are onion addresses: checked here, so that a mistyped one is named at once
-// and never reaches tor, let alone a resolver.
+// IsOnionHost and IsOnionAddress (toolkit/tor.h): which host names are onion addresses: checked
+// here, so that a mistyped one is named at once and never reaches tor, let alone a resolver.
 #include <QByteArray>
 #include <QCryptographicHash>
 
