@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quorvane.example.org)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The shared libraries the binary links, as dpkg-shlibdeps finds them; besides, the face that
-# shows the forms' font (without it texts no longer fit their boxes).
+# shows the forms' font (without it texts do not fit their boxes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-freefont-ttf)
 # Qt's Wayland platform, so that the program runs natively on a Wayland desktop; a colour emoji

@@ -3,7 +3,7 @@
 # secure conversation closes cleanly (the other side reads "*** The other side left."), and the
 # terminal is left as it was found: the shell's prompt back on the normal screen, the
 # alternate screen left, the cursor shown, no mouse or keypad mode on, and the line discipline
-# sane (echo, canonical input, signals, flow control as before).
+# sane (echo, canonical input, signals, flow control as they were found).
 # Usage: tui_signals_test.sh path/to/nuvak
 set -euo pipefail
 

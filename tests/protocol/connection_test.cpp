@@ -310,7 +310,8 @@ TEST_F(ConnectionTest, HandshakeBytesSplitAnywhere) {
   }
 }
 
-// Without a password nothing can be proved: the old wire says so, line by line, as before.
+// Without a password nothing can be proved: the old wire is chosen and says so, line by line:
+// at the open, for each line typed and for each message that arrives.
 TEST_F(ConnectionTest, WithoutPasswordTheOldWireSaysSo) {
   TConnection a(TSide::Connector, connectorBlow, "h");
   TStep opened = a.Open("", "ann", now);
