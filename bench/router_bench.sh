@@ -6,7 +6,7 @@
 set -uo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../tests/router/router_net.sh"
+. "$here/../tests/support/router_net.sh"
 rn_skip() {
   echo "router: skipped: $*"
   exit 0

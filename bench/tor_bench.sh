@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Through the private Tor network (tests/tor/torlab.sh, in a network namespace of the bench's
+# Through the private Tor network (tests/support/torlab.sh, in a network namespace of the bench's
 # own) against plain loopback, with two terminal faces in tmux as the users: Listen to the note
 # ("Others reach you through Tor at ...", a fresh tor each time; on loopback "Listening on port P..."),
 # Connect! to the secure conversation's note, and Enter to the line on the peer's screen. Then
@@ -11,11 +11,11 @@ build=$(realpath "${1:-build}")
 runs=${2:-3}
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 root=$here/..
-# shellcheck source=tests/tor/torlab.sh
-source "$root/tests/tor/torlab.sh"
+# shellcheck source=tests/support/torlab.sh
+source "$root/tests/support/torlab.sh"
 torlab_enter "$(realpath "$0")" "$build" "$runs"
-# shellcheck source=tests/e2e/tui_driver.sh
-source "$root/tests/e2e/tui_driver.sh"
+# shellcheck source=tests/support/tui_driver.sh
+source "$root/tests/support/tui_driver.sh"
 nuvak=$build/chat/nuvak
 TUI_STEP_SECONDS=30
 tui_prepare "$nuvak"

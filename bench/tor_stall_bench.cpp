@@ -2,7 +2,7 @@
 // service, measured by a 1 ms timer on the same loop (the window's loop runs the component the
 // same way); goal 16 ms, one frame. Then Stop, and the loop's longest stall until tor has ended
 // and its directory is gone, shown apart.
-// Runs inside the private Tor network of tests/tor/torlab.sh (bench/tor_bench.sh starts it).
+// Runs inside the private Tor network of tests/support/torlab.sh (bench/tor_bench.sh starts it).
 // Usage: tor_stall_bench TORRC_LINES_FILE
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,8 +12,8 @@ nuvak=${1:-$root/build/chat/nuvak}
 out=$root/docs/screenshot.png
 [[ -x $nuvak ]] || { echo "build nuvak first (make build): $nuvak" >&2; exit 1; }
 
-# shellcheck source=tests/e2e/nuvak_driver.sh
-source "$root/tests/e2e/nuvak_driver.sh"
+# shellcheck source=tests/support/nuvak_driver.sh
+source "$root/tests/support/nuvak_driver.sh"
 
 e2e_require_tools import convert
 e2e_start_x

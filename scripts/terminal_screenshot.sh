@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the README's picture of the terminal face: two nuvak terminal faces in a secure
-# conversation, held by the same functions as the terminal tests (tests/e2e/tui_driver.sh),
+# conversation, held by the same functions as the terminal tests (tests/support/tui_driver.sh),
 # each shown by an xterm on a private Xvfb. Writes docs/terminal.png.
 # Usage: scripts/terminal_screenshot.sh [path/to/nuvak]   (default: build/chat/nuvak)
 #
@@ -13,8 +13,8 @@ nuvak=${1:-$root/build/chat/nuvak}
 out=$root/docs/terminal.png
 [[ -x $nuvak ]] || { echo "build nuvak first (make build): $nuvak" >&2; exit 1; }
 
-# shellcheck source=tests/e2e/tui_driver.sh
-source "$root/tests/e2e/tui_driver.sh"
+# shellcheck source=tests/support/tui_driver.sh
+source "$root/tests/support/tui_driver.sh"
 
 readonly COLUMNS_EACH=92 ROWS_EACH=21
 tui_require_tools xterm import convert

@@ -7,8 +7,8 @@ set -euo pipefail
 nuvak=${1:?usage: $0 path/to/nuvak}
 [[ -x $nuvak ]] || { echo "not a program: $nuvak" >&2; exit 1; }
 
-# shellcheck source=tests/e2e/nuvak_driver.sh
-source "$(dirname "${BASH_SOURCE[0]}")/nuvak_driver.sh"
+# shellcheck source=tests/support/nuvak_driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/nuvak_driver.sh"
 
 readonly TITLE="Nuvak Beta1 - encrypted chat by Quorvane"
 

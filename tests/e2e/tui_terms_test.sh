@@ -10,8 +10,8 @@
 set -euo pipefail
 
 nuvak=${1:?usage: $0 path/to/nuvak}
-# shellcheck source=tests/e2e/tui_driver.sh
-source "$(dirname "${BASH_SOURCE[0]}")/tui_driver.sh"
+# shellcheck source=tests/support/tui_driver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/tui_driver.sh"
 
 tui_prepare "$nuvak"
 gone() { ! kill -0 "$1" 2>/dev/null; }

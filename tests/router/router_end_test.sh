@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every way the window ends takes the router's forwarding back, and the peer gets the clean close:
-# the real program under Xvfb listens behind a real router (miniupnpd, tests/router/router_net.sh)
+# the real program under Xvfb listens behind a real router (miniupnpd, tests/support/router_net.sh)
 # and is ended one way each run:
 #   term int hup  the signal, with a peer connected from a window on another X server
 #   display       its X server goes (as at logout), with the same peer
@@ -14,7 +14,7 @@ nuvak=${2:?usage: $0 WAY NUVAK}
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ ${RN_INSIDE:-} != 1 ]]; then
-  . "$here/router_net.sh"
+  . "$here/../support/router_net.sh"
   router_net_up
   if [[ $way == slow ]]; then
     router_fake_gateway_up igd '' '' 1.2 || exit 1
@@ -34,7 +34,7 @@ if [[ ${RN_INSIDE:-} != 1 ]]; then
   exit $status
 fi
 
-. "$here/../e2e/nuvak_driver.sh"
+. "$here/../support/nuvak_driver.sh"
 e2e_require_tools
 e2e_start_x
 ann_display=$DISPLAY

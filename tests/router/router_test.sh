@@ -14,7 +14,7 @@ set -uo pipefail
 case_name=${1:?usage: $0 CASE BINARY}
 binary=${2:?usage: $0 CASE BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/router_net.sh"
+. "$here/../support/router_net.sh"
 
 router_net_up
 

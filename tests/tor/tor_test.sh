@@ -19,11 +19,11 @@ set -euo pipefail
 nuvak=$(realpath "${1:?usage: $0 path/to/nuvak path/to/e2e_old_peer}")
 old_peer=$(realpath "${2:?usage: $0 path/to/nuvak path/to/e2e_old_peer}")
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
-# shellcheck source=tests/tor/torlab.sh
-source "$here/torlab.sh"
+# shellcheck source=tests/support/torlab.sh
+source "$here/../support/torlab.sh"
 torlab_enter "$(realpath "$0")" "$nuvak" "$old_peer"
-# shellcheck source=tests/e2e/tui_driver.sh
-source "$here/../e2e/tui_driver.sh"
+# shellcheck source=tests/support/tui_driver.sh
+source "$here/../support/tui_driver.sh"
 
 TUI_STEP_SECONDS=20
 tui_prepare "$nuvak"

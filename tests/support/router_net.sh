@@ -140,7 +140,7 @@ router_forwardings() {
     sed -n 's/.*th dport \([0-9]*\) dnat ip to \([0-9.:]*\).*/\1 \2/p'
 }
 
-# Starts tests/router/fake_gateway.py in the router namespace instead of miniupnpd; its log, one
+# Starts tests/support/fake_gateway.py in the router namespace instead of miniupnpd; its log, one
 # line for each request it got, is $RN_DIR/fake.log.
 #   router_fake_gateway_up MODE [LOCATION_HOST [CONTROL_URL [DELAY]]]   (see fake_gateway.py)
 router_fake_gateway_up() {

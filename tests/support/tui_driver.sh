@@ -9,7 +9,7 @@
 # (tui_cleanup, the EXIT trap set by tui_begin), together with what the window driver started.
 
 # The window driver's waits, ports and windows, for tests that hold both faces.
-# shellcheck source=tests/e2e/nuvak_driver.sh
+# shellcheck source=tests/support/nuvak_driver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/nuvak_driver.sh"
 
 TUI_TMP=""
