@@ -36,8 +36,6 @@ class TRowView {
 
   explicit TRowView(TRowModel& Model) : FModel(Model) {}
 
-  const TRowModel& Model() const { return FModel; }
-
   // The way lines are laid out changed (a font, wrapping on or off): each is laid out anew.
   void Relayout() { FCache.clear(); }
 
