@@ -77,8 +77,8 @@ TRowModel& RowsOf(TMemo* Memo);
 class MemoPeer : public ControlPeer {
  public:
   // The core keeps the lines (Lines()), drops the oldest beyond the bounds and counts them in
-  // the row model; the view holds no state of its own about them. LinesChanged says that lines
-  // were added, dropped or cleared since: the view shows them anew. Between the lines'
+  // the row model; the view keeps only its layouts of the lines in view. LinesChanged says that
+  // lines were added, dropped or cleared since: the view shows them anew. Between the lines'
   // BeginUpdate and EndUpdate it does not come; the outermost EndUpdate brings one for them all.
   virtual void LinesChanged() = 0;
   virtual void SetScrollBars(TScrollStyle Value) = 0;
