@@ -74,18 +74,20 @@ class FormPeer : public Holder<tk::ws::FormPeer> {
 
 class MemoPeer : public Peer<tk::ws::MemoPeer> {
  public:
-  void Append(const std::string& Line) override { calls.push_back("append " + Line); }
-  void Dropped(int Count) override { calls.push_back("dropped " + std::to_string(Count)); }
-  void Clear() override { calls.push_back("clear"); }
-  void SetMaxLines(int Count) override { calls.push_back("max " + std::to_string(Count)); }
-  void BeginUpdate() override { calls.push_back("begin"); }
-  void EndUpdate() override { calls.push_back("end"); }
-  void SetReadOnly(bool) override {}
+  // What the view would show: the lines the core's row model counts, oldest first.
+  void LinesChanged() override {
+    std::string shown = "lines";
+    for (std::size_t i = 0; i < tk::ws::RowsOf(memo).Count(); ++i)
+      shown += " " + tk::ws::LinesOf(memo)(i);
+    calls.push_back(shown);
+  }
   void SetScrollBars(TScrollStyle) override {}
   void SetWordWrap(bool) override {}
   void SetBorderStyle(TBorderStyle) override {}
   void SetColor(TColor) override {}
   void ScrollPages(int Delta) override { calls.push_back("pages " + std::to_string(Delta)); }
+
+  TMemo* memo = nullptr;
 };
 
 class EditPeer : public Peer<tk::ws::EditPeer> {
@@ -159,8 +161,10 @@ class RecordingWidgetSet : public tk::ws::WidgetSet {
   std::unique_ptr<tk::ws::FormPeer> CreateForm(TForm*) override {
     return std::make_unique<FormPeer>();
   }
-  std::unique_ptr<tk::ws::MemoPeer> CreateMemo(TMemo*) override {
-    return std::make_unique<MemoPeer>();
+  std::unique_ptr<tk::ws::MemoPeer> CreateMemo(TMemo* Memo) override {
+    auto peer = std::make_unique<MemoPeer>();
+    peer->memo = Memo;
+    return peer;
   }
   std::unique_ptr<tk::ws::EditPeer> CreateEdit(TEdit*) override {
     return std::make_unique<EditPeer>();
@@ -404,25 +408,37 @@ TEST_F(Core, TheHolderHearsItsFocusOrder) {
 TEST_F(Core, TheMemoDropsTheOldestBeyondItsBound) {
   auto* memo = Place<TMemo>(form, form, 0, 0, 10, 10);
   memo->SetMaxLines(3);
+  const auto& calls = Of(memo).calls;
+  const std::size_t before = calls.size();
   memo->Lines()->BeginUpdate();
   memo->Lines()->BeginUpdate();
   for (const char* line : {"a", "b", "c", "d", "e"}) memo->Lines()->Add(line);
   memo->Lines()->EndUpdate();
+  EXPECT_EQ(calls.size(), before) << "the view hears nothing before the outermost update ends";
   memo->Lines()->EndUpdate();
   ASSERT_EQ(memo->Lines()->Count(), 3);
   EXPECT_EQ(memo->Lines()->Strings(0), "c");
-  // One update however deep the calls nest; the drop follows the line that passed the bound.
-  const std::vector<std::string> expected{"begin",    "append a",  "append b",
-                                          "append c", "append d",  "dropped 1",
-                                          "append e", "dropped 1", "end"};
-  const auto& calls = Of(memo).calls;
-  ASSERT_GE(calls.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(expected.size()),
-                                     calls.end()),
-            expected);
+  // One update however deep the calls nest, and the lines dropped beyond the bound never show.
+  EXPECT_EQ(
+      std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
+      std::vector<std::string>{"lines c d e"});
+  const tk::TRowModel& rows = tk::ws::RowsOf(memo);
+  EXPECT_EQ(rows.FirstNumber(), 2u) << "the model counts the lines dropped";
   memo->SetMaxLines(1);
-  EXPECT_TRUE(Of(memo).Called("dropped 2"));
+  EXPECT_EQ(calls.back(), "lines e");
   EXPECT_EQ(memo->Lines()->Strings(0), "e");
+  EXPECT_EQ(rows.FirstNumber(), 4u);
+  // Outside an update, every change is heard at once; a byte bound drops as the line bound does.
+  memo->SetMaxLines(0);
+  memo->SetMaxBytes(2);
+  memo->Lines()->Add("f");
+  EXPECT_EQ(calls.back(), "lines e f");
+  memo->Lines()->Add("g");
+  EXPECT_EQ(calls.back(), "lines f g");
+  memo->Lines()->Clear();
+  EXPECT_EQ(calls.back(), "lines");
+  EXPECT_EQ(rows.FirstNumber(), 7u) << "numbers go on after a clear";
+  EXPECT_TRUE(rows.Following());
 }
 
 TEST_F(Core, TheNextTabThatCanBeChosenComesForward) {

@@ -53,7 +53,8 @@ class View : public testing::Test {
 
   void Add(const std::string& Line) {
     lines.push_back(Line);
-    view.Appended();
+    rows.Appended();
+    view.LinesChanged();
   }
   void AddNumbered(int From, int To) {
     for (int i = From; i < To; ++i) Add("line " + std::to_string(i));
@@ -61,7 +62,8 @@ class View : public testing::Test {
   // As the core drops the oldest lines beyond its bound.
   void Drop(std::size_t Count) {
     for (std::size_t i = 0; i < Count; ++i) lines.pop_front();
-    view.Dropped(Count);
+    rows.Dropped(Count);
+    view.LinesChanged();
   }
   // The turn of the event loop in which the view brings its bar up to date and paints.
   void Settle() { QCoreApplication::processEvents(); }
@@ -83,12 +85,14 @@ class View : public testing::Test {
   }
 
   std::deque<std::string> lines;
+  tk::TRowModel rows;  // as the core counts the lines
   std::size_t asked = 0;
   QWidget window;
   TranscriptView view{[this](std::size_t Index) -> const std::string& {
-    ++asked;
-    return lines.at(Index);
-  }};
+                        ++asked;
+                        return lines.at(Index);
+                      },
+                      rows};
   QLineEdit after;  // the next control in the focus order
 };
 
@@ -181,7 +185,8 @@ TEST_F(View, KeysAndTheWheelScrollByRows) {
     Settle();
     EXPECT_EQ(Bottom() == "one more", c.following);
     lines.clear();
-    view.Cleared();
+    rows.Cleared();
+    view.LinesChanged();
     AddNumbered(0, 40);
     Settle();
   }
@@ -349,11 +354,13 @@ TEST(MemoView, TextSetBeforeTheFormShowsOpensAtItsFirstLine) {
 namespace {
 
 // What the view paints for one line alone, in the row at the top.
-QImage PaintedAlone(TranscriptView& View, std::deque<std::string>& Lines, const std::string& Line) {
+QImage PaintedAlone(TranscriptView& View, std::deque<std::string>& Lines, tk::TRowModel& Rows,
+                    const std::string& Line) {
   Lines.clear();
-  View.Cleared();
+  Rows.Cleared();
   Lines.push_back(Line);
-  View.Appended();
+  Rows.Appended();
+  View.LinesChanged();
   QCoreApplication::processEvents();
   const int row = View.fontMetrics().lineSpacing();
   return View.viewport()->grab().toImage().copy(0, 0, View.viewport()->width(), row + 2);
@@ -399,12 +406,12 @@ TEST_F(View, APeersLinePaintsLeftToRightWithItsFormatCharactersShown) {
       {"Arabic first", "< \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 >: hi",
        "< \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 >: hi"},
   };
-  const QImage ours = PaintedAlone(view, lines, notice);
+  const QImage ours = PaintedAlone(view, lines, rows, notice);
   const int left = FirstInkedColumn(ours);
   ASSERT_GE(left, 0);
   for (const auto& c : cases) {
-    const QImage painted = PaintedAlone(view, lines, c.line);
-    EXPECT_EQ(painted, PaintedAlone(view, lines, c.marked)) << c.name;
+    const QImage painted = PaintedAlone(view, lines, rows, c.line);
+    EXPECT_EQ(painted, PaintedAlone(view, lines, rows, c.marked)) << c.name;
     EXPECT_LE(FirstInkedColumn(painted), left + 2) << c.name << ": not from the left edge";
     // The notice's first 40 pixels: its stars and the word after them.
     EXPECT_NE(painted.copy(0, 0, left + 40, painted.height()),

@@ -5,6 +5,7 @@
 #include "base/sysutils.h"
 #include "base/textcodec.h"
 #include "toolkit/core/control.h"
+#include "toolkit/core/row_model.h"
 #include "toolkit/core/widgetset.h"
 #include "toolkit/guard.h"
 
@@ -12,7 +13,8 @@
 
 namespace {
 
-// The lines as added, bounded by MaxLines and MaxBytes; the view follows through the memo's peer.
+// The lines as added, bounded by MaxLines and MaxBytes, and the row model that counts them for
+// the view; the peer hears that they changed once per change, or once per update.
 class MemoLines : public TStrings {
  public:
   explicit MemoLines(const TControl::Impl& AMemo) : FMemo(AMemo) {}
@@ -20,31 +22,28 @@ class MemoLines : public TStrings {
   int Add(const std::string& S) override {
     FLines.push_back(S);
     FBytes += S.size();
-    view().Append(S);
+    FRows.Appended();
     // The oldest line goes once the bound is passed.
-    if (const int dropped = DropBeyondBound(); dropped > 0) view().Dropped(dropped);
+    DropBeyondBound();
+    Changed();
     return static_cast<int>(FLines.size()) - 1;
   }
 
-  // The view shows the outcome of all the lines added in between once.
-  void BeginUpdate() override {
-    if (FUpdates++ == 0) view().BeginUpdate();
-  }
+  // The view hears of the lines added in between once, at the outermost EndUpdate.
+  void BeginUpdate() override { ++FUpdates; }
   void EndUpdate() override {
-    if (FUpdates > 0 && --FUpdates == 0) view().EndUpdate();
+    if (FUpdates > 0 && --FUpdates == 0 && FPending) Changed();
   }
 
   void SetMaxLines(std::size_t Count) {
     FMaxLines = Count;
-    const int dropped = DropBeyondBound();
-    view().SetMaxLines(static_cast<int>(Count));
-    if (dropped > 0) view().Dropped(dropped);
+    if (DropBeyondBound()) Changed();
   }
   std::size_t MaxLines() const { return FMaxLines; }
 
   void SetMaxBytes(std::size_t Count) {
     FMaxBytes = Count;
-    if (const int dropped = DropBeyondBound(); dropped > 0) view().Dropped(dropped);
+    if (DropBeyondBound()) Changed();
   }
   std::size_t MaxBytes() const { return FMaxBytes; }
 
@@ -52,7 +51,8 @@ class MemoLines : public TStrings {
     for (std::string& line : FLines) SecureClear(line);
     FLines.clear();
     FBytes = 0;
-    view().Clear();
+    FRows.Cleared();
+    Changed();
   }
 
   int Count() const override { return static_cast<int>(FLines.size()); }
@@ -62,13 +62,18 @@ class MemoLines : public TStrings {
     return FLines[static_cast<size_t>(Index)];
   }
 
+  tk::TRowModel& Rows() { return FRows; }
+
  private:
-  tk::ws::MemoPeer& view() const { return static_cast<tk::ws::MemoPeer&>(*FMemo.peer); }
+  void Changed() {
+    FPending = FUpdates > 0;
+    if (!FPending) static_cast<tk::ws::MemoPeer&>(*FMemo.peer).LinesChanged();
+  }
 
   // The oldest lines go while there are more than MaxLines or they hold more than MaxBytes;
-  // the newest line stays whatever its size.
-  int DropBeyondBound() {
-    int dropped = 0;
+  // the newest line stays whatever its size. True when any went.
+  bool DropBeyondBound() {
+    std::size_t dropped = 0;
     while ((FMaxLines > 0 && FLines.size() > FMaxLines) ||
            (FMaxBytes > 0 && FBytes > FMaxBytes && FLines.size() > 1)) {
       FBytes -= FLines.front().size();
@@ -76,15 +81,18 @@ class MemoLines : public TStrings {
       FLines.pop_front();
       ++dropped;
     }
-    return dropped;
+    FRows.Dropped(dropped);
+    return dropped > 0;
   }
 
   const TControl::Impl& FMemo;
   std::deque<std::string> FLines;
+  tk::TRowModel FRows;
   std::size_t FBytes = 0;     // of all the lines' text
   std::size_t FMaxLines = 0;  // 0: no bound
   std::size_t FMaxBytes = 0;  // 0: no bound
   int FUpdates = 0;
+  bool FPending = false;  // a change that the view has not heard of, held for the update's end
 };
 
 }  // namespace
@@ -105,8 +113,6 @@ struct TMemo::Impl : TControl::Impl {
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner, std::make_unique<Impl>()) {
   Impl& m = tk::Private(this);
   m.Attach(tk::ws::Require().CreateMemo(this));
-  m.memo().SetMaxLines(0);
-  m.memo().SetReadOnly(m.readOnly);
   m.memo().SetScrollBars(m.scrollBars);
   m.memo().SetWordWrap(m.wordWrap);
   m.memo().SetBorderStyle(m.borderStyle);
@@ -126,6 +132,9 @@ MemoLineAt LinesOf(TMemo* Memo) {
     return lines->Strings(static_cast<int>(Index));
   };
 }
+TRowModel& RowsOf(TMemo* Memo) {
+  return tk::Private(Memo).lines.Rows();
+}
 }  // namespace tk::ws
 
 int TMemo::MaxLines() const {
@@ -144,9 +153,9 @@ void TMemo::SetMaxBytes(std::size_t Value) {
 bool TMemo::ReadOnly() const {
   return tk::Private(this).readOnly;
 }
+// Neither face's view takes typing: the property is the core's alone.
 void TMemo::SetReadOnly(bool Value) {
   tk::Private(this).readOnly = Value;
-  tk::Private(this).memo().SetReadOnly(Value);
 }
 
 TScrollStyle TMemo::ScrollBars() const {

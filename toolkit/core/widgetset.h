@@ -2,11 +2,11 @@
 // toolkit's classes can be shown by it. Inside the toolkit only; the windows never see it.
 //
 // The backend-neutral core (toolkit/core/) holds the state of every property and does the logic
-// that needs no platform: parents and children, realigning, tab order, the transcript's bound,
-// the modal run. For each toolkit object it asks the widget set in use for a peer and tells the
-// peer of every change with one call; the peer shows it. A peer may also read the object's
-// state through the public headers at any time (a terminal backend redraws from there), since
-// the core's state is already up to date when it is told.
+// that needs no platform: parents and children, realigning, tab order, a memo's bounds and which
+// of its lines the view shows, the modal run. For each toolkit object it asks the widget set in use
+// for a peer and tells the peer of every change with one call; the peer shows it. A peer may also
+// read the object's state through the public headers at any time (a terminal backend redraws from
+// there), since the core's state is already up to date when it is told.
 //
 // What happens on the platform (a click, a typed key, a close box, a resize that the platform
 // decides) comes back through the functions of tk::core below.
@@ -23,6 +23,7 @@
 
 #include "toolkit/comctrls.h"
 #include "toolkit/controls.h"
+#include "toolkit/core/row_model.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/graphics.h"
@@ -65,27 +66,21 @@ class WinControlPeer : public ControlPeer {
   virtual void SetTabOrder(const std::vector<ControlPeer*>& Order) = 0;
 };
 
-// A memo's line at an index of its lines (0 is the oldest it holds): how a view that holds no
-// text of its own reads the core's copy.
+// A memo's line at an index of its lines (0 is the oldest it holds), and its row model (which
+// lines are held, whether the view follows the newest or where it was scrolled to): how a view
+// that holds no text of its own reads the core's copy, and what of it to show. The view moves
+// the model as the user scrolls (toolkit/core/row_view.h) and tells it when it first shows.
 using MemoLineAt = std::function<const std::string&(std::size_t Index)>;
 MemoLineAt LinesOf(TMemo* Memo);
+TRowModel& RowsOf(TMemo* Memo);
 
 class MemoPeer : public ControlPeer {
  public:
-  // The core keeps the lines (Lines()) and drops the oldest beyond MaxLines itself; the view
-  // follows: Append shows one more line (the bytes as added; tk::ShownLine gives what to show),
-  // Dropped says how many of the oldest lines the core has just dropped, Clear empties it.
-  // Dropped comes after the Append that went beyond the bound, or after SetMaxLines.
-  virtual void Append(const std::string& Line) = 0;
-  virtual void Dropped(int Count) = 0;
-  virtual void Clear() = 0;
-  // The bound, 0 for none; a view that can bound itself may use it instead of Dropped.
-  virtual void SetMaxLines(int Count) = 0;
-  // Between these, any number of Append and Dropped calls come; show only the outcome. They do
-  // not nest (the core counts).
-  virtual void BeginUpdate() = 0;
-  virtual void EndUpdate() = 0;
-  virtual void SetReadOnly(bool Value) = 0;
+  // The core keeps the lines (Lines()), drops the oldest beyond the bounds and counts them in
+  // the row model; the view keeps only its layouts of the lines in view. LinesChanged says that
+  // lines were added, dropped or cleared since: the view shows them anew. Between the lines'
+  // BeginUpdate and EndUpdate it does not come; the outermost EndUpdate brings one for them all.
+  virtual void LinesChanged() = 0;
   virtual void SetScrollBars(TScrollStyle Value) = 0;
   virtual void SetWordWrap(bool Value) = 0;
   virtual void SetBorderStyle(TBorderStyle Value) = 0;

@@ -1,4 +1,4 @@
-// A memo as a TranscriptView: the core keeps the lines, the view counts them and lays out only
+// A memo as a TranscriptView: the core keeps the lines and counts them, the view lays out only
 // the ones it shows.
 #include <QFrame>
 #include <QPalette>
@@ -13,33 +13,21 @@ namespace {
 
 class MemoPeer final : public Peer<ws::MemoPeer> {
  public:
-  explicit MemoPeer(TMemo* Memo) : Peer(Memo, new TranscriptView(ws::LinesOf(Memo))) {
-    // A memo that holds text when it first shows (a text that comes with its form) opens at
-    // its first line; once the view is back at the end it follows new lines again.
-    OnEvent(view(), QEvent::Show, [this](QEvent*) {
-      if (!FShown && view()->Count() > 0) view()->OpenAtTop();
-      FShown = true;
+  explicit MemoPeer(TMemo* Memo)
+      : Peer(Memo, new TranscriptView(ws::LinesOf(Memo), ws::RowsOf(Memo))) {
+    // Where a view opens when it first shows is the model's rule (a memo that holds text by
+    // then opens at its first line).
+    TRowModel& rows = ws::RowsOf(Memo);
+    OnEvent(view(), QEvent::Show, [this, &rows](QEvent*) {
+      rows.Shown();
+      LinesChanged();
       return false;
     });
   }
 
-  void Append(const std::string&) override {
-    if (view()) view()->Appended();
+  void LinesChanged() override {
+    if (view()) view()->LinesChanged();
   }
-  void Dropped(int Count) override {
-    if (view() && Count > 0) view()->Dropped(static_cast<std::size_t>(Count));
-  }
-  void Clear() override {
-    if (view()) view()->Cleared();
-  }
-  // The core drops the lines beyond the bound and says so (Dropped); the view holds none.
-  void SetMaxLines(int) override {}
-  // Every change only counts and asks for one repaint, so an update has nothing to hold.
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
-  // Both memos of the program are read-only, and the view is made for that alone: it takes no
-  // typing either way.
-  void SetReadOnly(bool) override {}
 
   void SetScrollBars(TScrollStyle Value) override {
     view()->setVerticalScrollBarPolicy(Value == ssVertical ? Qt::ScrollBarAlwaysOn
@@ -64,8 +52,6 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
 
  private:
   TranscriptView* view() const { return static_cast<TranscriptView*>(widget.data()); }
-
-  bool FShown = false;
 };
 
 }  // namespace

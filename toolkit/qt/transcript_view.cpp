@@ -85,7 +85,8 @@ void PutOnClipboard(const QString& Text, QClipboard::Mode Mode) {
 
 }  // namespace
 
-TranscriptView::TranscriptView(TLineAt LineAt) : FLineAt(std::move(LineAt)) {
+TranscriptView::TranscriptView(TLineAt LineAt, TRowModel& Rows)
+    : FLineAt(std::move(LineAt)), FModel(Rows), FRows(Rows) {
   static const bool accessible = (QAccessible::installFactory(MakeAccessible), true);
   (void)accessible;
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -97,19 +98,7 @@ TranscriptView::TranscriptView(TLineAt LineAt) : FLineAt(std::move(LineAt)) {
   QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int Value) { OnBarMoved(Value); });
 }
 
-void TranscriptView::Appended() {
-  FModel.Appended();
-  Changed();
-}
-
-void TranscriptView::Dropped(std::size_t Count) {
-  FModel.Dropped(Count);
-  Changed();
-}
-
-void TranscriptView::Cleared() {
-  FModel.Cleared();
-  FHasSelection = false;
+void TranscriptView::LinesChanged() {
   Changed();
 }
 
@@ -118,13 +107,8 @@ void TranscriptView::SetWordWrap(bool Value) {
   Relayout();
 }
 
-void TranscriptView::OpenAtTop() {
-  FModel.ToTop();
-  Changed();
-}
-
 void TranscriptView::Relayout() {
-  FModel.Relayout();
+  FRows.Relayout();
   Changed();
 }
 
@@ -155,7 +139,7 @@ int TranscriptView::RowsInView() const {
   return std::max(1, (viewport()->height() - 2 * Margin) / RowHeight());
 }
 
-TranscriptView::TModel::TLayOut TranscriptView::LayOut() const {
+TranscriptView::TRows::TLayOut TranscriptView::LayOut() const {
   return [this](std::size_t Index, int Width, TTextLine& Into) {
     Into.Layout = std::make_unique<QTextLayout>(ShownText(Index), font(), viewport());
     QTextOption option;
@@ -180,8 +164,8 @@ TranscriptView::TModel::TLayOut TranscriptView::LayOut() const {
   };
 }
 
-std::vector<TranscriptView::TModel::TRow> TranscriptView::RowsShown() {
-  return FModel.Rows(TextWidth(), RowsInView(), LayOut());
+std::vector<TranscriptView::TRows::TRow> TranscriptView::RowsShown() {
+  return FRows.Rows(TextWidth(), RowsInView(), LayOut());
 }
 
 // The bar counts lines: below its maximum it is the first line in view, at its maximum the view
@@ -191,11 +175,11 @@ std::vector<TranscriptView::TModel::TRow> TranscriptView::RowsShown() {
 void TranscriptView::UpdateBar() {
   FBarPending = false;
   const int rows = RowsInView();
-  const std::size_t whole = FModel.LinesWholeAtEnd(TextWidth(), rows, LayOut());
+  const std::size_t whole = FRows.LinesWholeAtEnd(TextWidth(), rows, LayOut());
   const int max = static_cast<int>(std::min<std::size_t>(FModel.Count() - whole, INT_MAX));
   int value = max;
   if (!FModel.Following()) {
-    const auto top = FModel.TopPlace(TextWidth(), rows, LayOut());
+    const auto top = FRows.TopPlace(TextWidth(), rows, LayOut());
     const uint64_t line = top.Line - FModel.FirstNumber();
     if (line < static_cast<uint64_t>(max)) {
       value = static_cast<int>(line);
@@ -230,7 +214,7 @@ void TranscriptView::scrollContentsBy(int, int) {
 }
 
 void TranscriptView::ScrollRows(int Delta) {
-  FModel.Scroll(Delta, TextWidth(), RowsInView(), LayOut());
+  FRows.Scroll(Delta, TextWidth(), RowsInView(), LayOut());
   viewport()->update();
   UpdateBar();
 }
@@ -411,7 +395,7 @@ void TranscriptView::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t next = i;
     while (next < rows.size() && rows[next].Number == rows[i].Number) ++next;
-    const TModel::TRow& row = rows[i];
+    const TRows::TRow& row = rows[i];
     const QRect area(0, Margin + static_cast<int>(i) * height, viewport()->width(),
                      static_cast<int>(next - i) * height);
     const QPointF at(Margin, area.top() - static_cast<double>(row.Row) * height);
@@ -431,7 +415,7 @@ void TranscriptView::paintEvent(QPaintEvent*) {
 
 QStringList TranscriptView::ShownRows() {
   QStringList out;
-  for (const TModel::TRow& row : RowsShown()) {
+  for (const TRows::TRow& row : RowsShown()) {
     const QTextLine line = row.Line->Layout->lineAt(static_cast<int>(row.Row));
     out << row.Line->Layout->text().mid(line.textStart(), line.textLength());
   }
@@ -441,7 +425,7 @@ QStringList TranscriptView::ShownRows() {
 QString TranscriptView::TextInView() {
   QStringList lines;
   std::optional<uint64_t> last;
-  for (const TModel::TRow& row : RowsShown()) {
+  for (const TRows::TRow& row : RowsShown()) {
     if (row.Number == last) continue;  // a wrapped line is given once, whole
     lines << row.Line->Layout->text();
     last = row.Number;

@@ -1,7 +1,7 @@
 // A read-only view of a memo's lines on Qt: the shared scrolling model (toolkit/core/row_view.h)
-// over lines laid out by QTextLayout at the viewport's width. The memo keeps the lines; the view
-// counts what happens to them and lays out only the lines it shows, so that a flood costs each
-// line the same however many lines the memo holds.
+// over lines laid out by QTextLayout at the viewport's width. The memo keeps the lines and the
+// core counts them (toolkit/core/row_model.h); the view lays out only the lines it shows, so that
+// a flood costs each line the same however many lines the memo holds.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -28,15 +28,12 @@ class TranscriptView : public QAbstractScrollArea {
  public:
   // The line at an index of the memo's lines (0 is the oldest it holds), as added.
   using TLineAt = ws::MemoLineAt;
-  explicit TranscriptView(TLineAt LineAt);
+  // The lines that Rows counts (the memo's row model, which the core keeps).
+  TranscriptView(TLineAt LineAt, TRowModel& Rows);
 
-  // What happened to the memo's lines; each only counts and asks for one repaint.
-  void Appended();
-  void Dropped(std::size_t Count);
-  void Cleared();
+  // Lines were added, dropped or cleared: one repaint, however many changes come before it.
+  void LinesChanged();
   void SetWordWrap(bool Value);
-  // A memo that holds text when it first shows opens at its first line.
-  void OpenAtTop();
   // By pages of the rows in view less one, as PageUp and PageDown (up is negative).
   void ScrollPages(int Delta);
 
@@ -78,12 +75,12 @@ class TranscriptView : public QAbstractScrollArea {
   void changeEvent(QEvent* Event) override;
 
  private:
-  using TModel = TRowView<TTextLine>;
-  TModel::TLayOut LayOut() const;
+  using TRows = TRowView<TTextLine>;
+  TRows::TLayOut LayOut() const;
   int TextWidth() const;
   int RowHeight() const;
   int RowsInView() const;
-  std::vector<TModel::TRow> RowsShown();
+  std::vector<TRows::TRow> RowsShown();
   // Asks for one repaint and one update of the bar, however many changes come before them.
   void Changed();
   void ScrollRows(int Delta);
@@ -94,7 +91,8 @@ class TranscriptView : public QAbstractScrollArea {
   void Relayout();
 
   TLineAt FLineAt;
-  TModel FModel;
+  TRowModel& FModel;  // the core's
+  TRows FRows;
   QTextOption::WrapMode FWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
   bool FBarPending = false;
   bool FSettingBar = false;

@@ -7,29 +7,15 @@
 
 namespace tk::tui {
 
-void TMemoWidget::Append(const std::string&) {
-  FView.Appended();
-  Invalidate();
-}
-
-void TMemoWidget::Dropped(int Count) {
-  if (Count > 0) FView.Dropped(static_cast<std::size_t>(Count));
-  Invalidate();
-}
-
-void TMemoWidget::Clear() {
-  FView.Cleared();
-  Invalidate();
-}
+TMemoWidget::TMemoWidget(TMemo* Memo) : TPeer(Memo), FRows(ws::RowsOf(Memo)), FView(FRows) {}
 
 TTranscript::TLineAt TMemoWidget::LineAt() const {
-  return ws::LinesOf(static_cast<TMemo*>(Control));
+  return ws::LinesOf(Memo());
 }
 
 int TMemoWidget::RowsNeeded(int Width) const {
-  auto* memo = static_cast<TMemo*>(Control);
-  const auto count = static_cast<std::size_t>(memo->Lines()->Count());
-  if (!memo->WordWrap()) return static_cast<int>(count);
+  const auto count = FRows.Count();
+  if (!Memo()->WordWrap()) return static_cast<int>(count);
   return TTranscript::RowsOf(LineAt(), count, std::max(Width, 1));
 }
 
@@ -58,10 +44,10 @@ bool TMemoWidget::Key(const TInput& In) {
       ScrollPages(1);
       return true;
     case VK_HOME:
-      FView.ToTop(), Invalidate();
+      FRows.ToTop(), Invalidate();
       return true;
     case VK_END:
-      FView.ToEnd(), Invalidate();
+      FRows.ToEnd(), Invalidate();
       return true;
     default:
       return false;
@@ -69,19 +55,17 @@ bool TMemoWidget::Key(const TInput& In) {
 }
 
 void TMemoWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool Focused) {
-  const auto* memo = static_cast<const TMemo*>(Control);
-  // A memo that holds text when it first shows (the About box's) opens at its first line.
-  if (!FDrawnOnce && FView.Count() > 0) FView.ToTop();
-  FDrawnOnce = true;
+  // The memo shows from its first drawing on.
+  FRows.Shown();
   const attr_t look = Focused ? A_BOLD : A_NORMAL;
-  const int width = memo->WordWrap() ? Cells.W : 1 << 20;
+  const int width = Memo()->WordWrap() ? Cells.W : 1 << 20;
   const auto rows = FView.Rows(width, Cells.H, LineAt());
   int y = Cells.Y;
   for (const TTranscript::TRow& row : rows)
     Canvas.WrappedRow(Cells.X, y++, row.Line->Text, row.Line->Clusters, row.Line->Rows, row.Row,
                       look);
   // Scrolled back: say so where the newest line would be (not when it shows already).
-  if (!FView.Following() && Cells.W > 8 && !rows.empty() && !FView.IsLastRow(rows.back())) {
+  if (!FRows.Following() && Cells.W > 8 && !rows.empty() && !FView.IsLastRow(rows.back())) {
     const std::u32string more = U" \u2193 more ";
     Canvas.Text(Cells.Right() - 8, Cells.Bottom() - 1, more, A_REVERSE);
   }

@@ -8,14 +8,8 @@ namespace tk::tui {
 
 class TMemoWidget : public TPeer<ws::MemoPeer> {
  public:
-  using TPeer::TPeer;
-  void Append(const std::string&) override;
-  void Dropped(int Count) override;
-  void Clear() override;
-  void SetMaxLines(int) override {}
-  void BeginUpdate() override {}
-  void EndUpdate() override {}
-  void SetReadOnly(bool) override {}
+  explicit TMemoWidget(TMemo* Memo);
+  void LinesChanged() override { Invalidate(); }
   void SetScrollBars(TScrollStyle) override {}
   void SetWordWrap(bool) override { Invalidate(); }
   void SetBorderStyle(TBorderStyle) override {}
@@ -35,12 +29,13 @@ class TMemoWidget : public TPeer<ws::MemoPeer> {
   void ScrollPages(int Delta) override;
 
  private:
+  TMemo* Memo() const { return static_cast<TMemo*>(Control); }
   TTranscript::TLineAt LineAt() const;
   int Width() const { return Drawn.W > 0 ? Drawn.W : 1; }
   int Height() const { return Drawn.H > 0 ? Drawn.H : 1; }
 
+  TRowModel& FRows;  // the core's
   TTranscript FView;
-  bool FDrawnOnce = false;
 };
 
 }  // namespace tk::tui

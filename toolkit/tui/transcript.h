@@ -28,11 +28,8 @@ class TTranscript {
   using TLaidOut = TCellLine;
   using TRow = TRowView<TCellLine>::TRow;
 
-  // What happened to the lines; the memo keeps them, this counts them.
-  void Appended() { FView.Appended(); }
-  void Dropped(std::size_t Count) { FView.Dropped(Count); }
-  void Cleared() { FView.Cleared(); }
-  std::size_t Count() const { return FView.Count(); }
+  // The rows of the lines that Model counts (the memo's, which the core keeps).
+  explicit TTranscript(TRowModel& Model) : FView(Model) {}
 
   // The rows to show, top to bottom, at most Height of them.
   std::vector<TRow> Rows(int Width, int Height, const TLineAt& Line) {
@@ -44,13 +41,8 @@ class TTranscript {
   void Scroll(int Delta, int Width, int Height, const TLineAt& Line) {
     FView.Scroll(Delta, Width, Height, LayOut(Line));
   }
-  void ToTop() { FView.ToTop(); }
-  void ToEnd() { FView.ToEnd(); }
-  bool Following() const { return FView.Following(); }
   // Whether Row is the newest line's last row.
-  bool IsLastRow(const TRow& Row) const {
-    return Row.Number + 1 == FView.NextNumber() && Row.Row + 1 == Row.Line->RowCount();
-  }
+  bool IsLastRow(const TRow& Row) const { return FView.IsLastRow(Row); }
 
   // The rows that the first Count lines take at Width: for a memo small enough to lay out
   // whole (a box's text).

@@ -16,15 +16,16 @@ using tk::tui::TTranscript;
 struct Lines {
   std::deque<std::string> held;
   std::size_t asked = 0;
-  TTranscript view;
+  tk::TRowModel rows;  // as the core counts the lines
+  TTranscript view{rows};
 
   void Add(const std::string& s) {
     held.push_back(s);
-    view.Appended();
+    rows.Appended();
   }
   void DropOldest(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) held.pop_front();
-    view.Dropped(n);
+    rows.Dropped(n);
   }
   TTranscript::TLineAt At() {
     return [this](std::size_t i) -> const std::string& {
@@ -69,14 +70,14 @@ TEST(Transcript, ScrolledBackStaysWhileLinesArriveAndFollowsAgainAtTheEnd) {
   Lines l;
   for (int i = 0; i < 10; ++i) l.Add(std::to_string(i));
   l.view.Scroll(-2, 10, 3, l.At());  // PageUp of a 3-row memo
-  EXPECT_FALSE(l.view.Following());
+  EXPECT_FALSE(l.rows.Following());
   EXPECT_EQ(l.Rows(10, 3), (std::vector<std::string>{"5", "6", "7"}));
   l.Add("10");
   EXPECT_EQ(l.Rows(10, 3), (std::vector<std::string>{"5", "6", "7"}));
   l.view.Scroll(2, 10, 3, l.At());
   EXPECT_EQ(l.Rows(10, 3), (std::vector<std::string>{"7", "8", "9"}));
   l.view.Scroll(2, 10, 3, l.At());  // PageDown reaches the end
-  EXPECT_TRUE(l.view.Following());
+  EXPECT_TRUE(l.rows.Following());
   l.Add("11");
   EXPECT_EQ(l.Rows(10, 3), (std::vector<std::string>{"9", "10", "11"}));
 }
@@ -86,21 +87,21 @@ TEST(Transcript, ScrollStopsAtTheFirstLine) {
   for (int i = 0; i < 5; ++i) l.Add(std::to_string(i));
   l.view.Scroll(-100, 10, 2, l.At());
   EXPECT_EQ(l.Rows(10, 2), (std::vector<std::string>{"0", "1"}));
-  l.view.ToEnd();
+  l.rows.ToEnd();
   EXPECT_EQ(l.Rows(10, 2), (std::vector<std::string>{"3", "4"}));
 }
 
 TEST(Transcript, LinesDroppedUnderAScrolledViewMoveItToTheOldestLeft) {
   Lines l;
   for (int i = 0; i < 6; ++i) l.Add(std::to_string(i));
-  l.view.ToTop();
+  l.rows.ToTop();
   EXPECT_EQ(l.Rows(10, 2), (std::vector<std::string>{"0", "1"}));
   l.DropOldest(3);
   EXPECT_EQ(l.Rows(10, 2), (std::vector<std::string>{"3", "4"}));
-  l.view.Cleared();
+  l.rows.Cleared();
   l.held.clear();
   EXPECT_TRUE(l.Rows(10, 2).empty());
-  EXPECT_TRUE(l.view.Following());
+  EXPECT_TRUE(l.rows.Following());
 }
 
 TEST(Transcript, DrawingAsksOnlyForTheLinesInView) {
