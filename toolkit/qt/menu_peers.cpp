@@ -28,7 +28,7 @@ class MenuItemPeer final : public ws::MenuItemPeer {
   }
 
   void SetCaption(const std::string& Value) override {
-    caption = ToQString(Value);
+    caption = ToVisibleText(Value);
     // A separator carries no text: styles draw a separator's text beside its line.
     const bool separator = Value == "-";
     action->setSeparator(separator);

@@ -85,7 +85,7 @@ class ButtonPeer final : public Peer<ws::ButtonPeer> {
   }
 
   void SetCaption(const std::string& Value) override {
-    static_cast<QPushButton*>(widget.data())->setText(ToQString(Value));
+    static_cast<QPushButton*>(widget.data())->setText(ToVisibleText(Value));
   }
 };
 
@@ -96,7 +96,7 @@ class CheckBoxPeer final : public Peer<ws::CheckBoxPeer> {
                      [Box](bool Checked) { core::CheckBoxToggled(Box, Checked); });
   }
 
-  void SetCaption(const std::string& Value) override { box()->setText(ToQString(Value)); }
+  void SetCaption(const std::string& Value) override { box()->setText(ToVisibleText(Value)); }
   void SetChecked(bool Value) override { box()->setChecked(Value); }
 
  private:
@@ -116,7 +116,7 @@ class LabelPeer final : public Peer<ws::LabelPeer> {
   }
 
   void SetCaption(const std::string& Value) override {
-    text()->setText(ToQString(Value));
+    text()->setText(ToVisibleText(Value));
     Fit();
   }
 

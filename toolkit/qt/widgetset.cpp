@@ -10,6 +10,7 @@
 #include "toolkit/qt/face.h"
 #include "toolkit/qt/graphics.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {
@@ -87,8 +88,10 @@ class WidgetSet final : public ws::WidgetSet {
   }
 
   void ShowErrorBox(const std::string& Title, const std::string& Message) override {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title),
-                    QString::fromStdString(Message), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, ToVisibleText(Title), ToVisibleText(Message),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    // A message may quote what came from outside: it is text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
 

@@ -211,7 +211,7 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
   ForgetDrawn(Form());
   TWidget* focused = Top ? Focused() : nullptr;
   Screen().SetDrawingFocus(focused);
-  const std::u32string caption = ShowControls(DecodeBytes(Form()->Caption()));
+  const std::u32string caption = VisibleText(Form()->Caption());
   if (IsMain()) {
     const int bar = FMenuBar.Menu() ? 1 : 0;
     FBox = {0, 0, Cols, Rows};
