@@ -121,13 +121,13 @@ class TabSheetPeer final : public HolderPeer<ws::TabSheetPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::StatusBarPeer> MakeStatusBarPeer(TStatusBar* Bar) {
+std::unique_ptr<ws::StatusBarPeer> Peers::Make(TStatusBar* Bar) {
   return std::make_unique<StatusBarPeer>(Bar);
 }
-std::unique_ptr<ws::PageControlPeer> MakePageControlPeer(TPageControl* Pages) {
+std::unique_ptr<ws::PageControlPeer> Peers::Make(TPageControl* Pages) {
   return std::make_unique<PageControlPeer>(Pages);
 }
-std::unique_ptr<ws::TabSheetPeer> MakeTabSheetPeer(TTabSheet* Sheet) {
+std::unique_ptr<ws::TabSheetPeer> Peers::Make(TTabSheet* Sheet) {
   return std::make_unique<TabSheetPeer>(Sheet);
 }
 

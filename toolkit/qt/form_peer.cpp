@@ -228,7 +228,7 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::FormPeer> MakeFormPeer(TForm* Form) {
+std::unique_ptr<ws::FormPeer> Peers::Make(TForm* Form) {
   return std::make_unique<FormPeer>(Form);
 }
 

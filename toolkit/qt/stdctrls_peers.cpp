@@ -140,16 +140,16 @@ class LabelPeer final : public Peer<ws::LabelPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::EditPeer> MakeEditPeer(TEdit* Edit) {
+std::unique_ptr<ws::EditPeer> Peers::Make(TEdit* Edit) {
   return std::make_unique<EditPeer>(Edit);
 }
-std::unique_ptr<ws::ButtonPeer> MakeButtonPeer(TButton* Button) {
+std::unique_ptr<ws::ButtonPeer> Peers::Make(TButton* Button) {
   return std::make_unique<ButtonPeer>(Button);
 }
-std::unique_ptr<ws::CheckBoxPeer> MakeCheckBoxPeer(TCheckBox* Box) {
+std::unique_ptr<ws::CheckBoxPeer> Peers::Make(TCheckBox* Box) {
   return std::make_unique<CheckBoxPeer>(Box);
 }
-std::unique_ptr<ws::LabelPeer> MakeLabelPeer(TLabel* Label) {
+std::unique_ptr<ws::LabelPeer> Peers::Make(TLabel* Label) {
   return std::make_unique<LabelPeer>(Label);
 }
 
