@@ -71,7 +71,7 @@ TEST(VisibleText, TheErrorBoxShowsTheMarksAndNoMarkup) {
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
-      title = Utf8(box->windowTitle());
+      title = Utf8(box->windowHandle() ? box->windowHandle()->title() : QString());
       message = Utf8(box->text());
       plain = box->textFormat() == Qt::PlainText;
       box->accept();

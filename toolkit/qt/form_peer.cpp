@@ -97,11 +97,8 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
   void SetParent(ws::WinControlPeer*) override {}
   void SetBounds(const ws::TRect&) override {}
 
-  // Qt takes "[*]" in a title for the place of its modified mark and drops it; doubled, it shows
-  // as written.
   void SetCaption(const std::string& Value) override {
-    widget->setWindowTitle(
-        ToVisibleText(Value).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+    widget->setWindowTitle(ToWindowTitle(Value));
   }
   void SetClientSize(int Width, int Height) override {
     FDesigned = QSize(Width, Height);

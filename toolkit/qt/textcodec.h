@@ -22,6 +22,12 @@ inline QString ToVisibleText(std::string_view Bytes) {
   return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
 }
 
+// A window's title, as ToVisibleText: Qt takes "[*]" in a title for the place of its modified
+// mark and drops it; doubled, it shows as written.
+inline QString ToWindowTitle(std::string_view Bytes) {
+  return ToVisibleText(Bytes).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 // Straight from UTF-16 into a buffer of the final size: the text may be a password, and no
 // copy of it in another form is made on the way.
 inline std::string FromQString(const QString& Text) {

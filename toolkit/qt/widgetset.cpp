@@ -57,7 +57,7 @@ class WidgetSet final : public ws::WidgetSetOf<Peers, net::QtLoopWidgetSet> {
   }
 
   void ShowErrorBox(const std::string& Title, const std::string& Message) override {
-    QMessageBox box(QMessageBox::Critical, ToVisibleText(Title), ToVisibleText(Message),
+    QMessageBox box(QMessageBox::Critical, ToWindowTitle(Title), ToVisibleText(Message),
                     QMessageBox::Ok, QApplication::activeWindow());
     // A message may quote what came from outside: it is text, never markup.
     box.setTextFormat(Qt::PlainText);
