@@ -6,7 +6,9 @@
 // the modal run. For each toolkit object it asks the widget set in use for a peer and tells the
 // peer of every change with one call; the peer shows it. A peer may also read the object's
 // state through the public headers at any time (a terminal backend redraws from there), since
-// the core's state is already up to date when it is told.
+// the core's state is already up to date when it is told. Whatever text of the program's a peer
+// shows (a caption, a title, a panel's text, the error box) it shows as tk::VisibleText gives it,
+// so that both faces show a control character or a hidden format character as the same mark.
 //
 // What happens on the platform (a click, a typed key, a close box, a resize that the platform
 // decides) comes back through the functions of tk::core below.
