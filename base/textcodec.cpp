@@ -181,6 +181,10 @@ std::u32string ShowControls(std::u32string_view Text) {
   return out;
 }
 
+std::u32string VisibleText(std::string_view Bytes) {
+  return ShowControls(DecodeBytes(Bytes));
+}
+
 std::u32string ShownLine(std::string_view Bytes) {
   // Only what shows is decoded; the rest is counted. A line of megabytes costs no more than
   // one pass over its bytes.

@@ -27,6 +27,12 @@ std::optional<std::string> EncodeCp1252(std::string_view Utf8);
 // it holds.
 std::u32string ShowControls(std::u32string_view Text);
 
+// What every control of both faces shows of a text that the program gives it (a caption, a
+// title, a panel's text, a message): decoded, its controls and invisible format characters
+// made visible by ShowControls, so that the window and the terminal show the same. An access
+// key's & is left for the control to read.
+std::u32string VisibleText(std::string_view Bytes);
+
 // Laying out one line takes time that grows faster than its length: a line of a megabyte would
 // hold a view for a minute. A view shows at most this many characters of a line.
 inline constexpr std::size_t MaxShownChars = 10000;

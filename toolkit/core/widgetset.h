@@ -6,13 +6,16 @@
 // of its lines the view shows, the modal run. For each toolkit object it asks the widget set in use
 // for a peer and tells the peer of every change with one call; the peer shows it. A peer may also
 // read the object's state through the public headers at any time (a terminal backend redraws from
-// there), since the core's state is already up to date when it is told.
+// there), since the core's state is already up to date when it is told. Whatever text of the
+// program's a peer shows (a caption, a title, a panel's text, the error box) it shows as
+// tk::VisibleText gives it, so that both faces show a control character or a hidden format
+// character as the same mark.
 //
 // What happens on the platform (a click, a typed key, a close box, a resize that the platform
 // decides) comes back through the functions of tk::core below.
 //
-// A widget set is chosen once, by TApplication::Initialize (toolkit/faces.cpp keeps the table of
-// faces), and lives until TApplication::Finalize.
+// A widget set is chosen once, by TApplication::Initialize (toolkit/face/faces.cpp keeps the table
+// of faces), and lives until TApplication::Finalize.
 #pragma once
 
 #include <cstdint>
@@ -235,6 +238,33 @@ class WidgetSet {
   virtual void ShowErrorBox(const std::string& Title, const std::string& Message) = 0;
   // The application's title, for whatever the platform shows it in.
   virtual void SetTitle(const std::string&) {}
+};
+
+// A face's widget set, as every face writes it: each Create* makes the face's own peer for the
+// object with Peers::Make, which the face overloads once per kind of object. Base is the rest of
+// the widget set (net::QtLoopWidgetSet runs the loop on Qt); the face adds Face() and the error
+// box.
+template <class Peers, class Base = WidgetSet>
+class WidgetSetOf : public Base {
+ public:
+  using Base::Base;
+
+  std::unique_ptr<FormPeer> CreateForm(TForm* Form) final { return Peers::Make(Form); }
+  std::unique_ptr<MemoPeer> CreateMemo(TMemo* Memo) final { return Peers::Make(Memo); }
+  std::unique_ptr<EditPeer> CreateEdit(TEdit* Edit) final { return Peers::Make(Edit); }
+  std::unique_ptr<ButtonPeer> CreateButton(TButton* Button) final { return Peers::Make(Button); }
+  std::unique_ptr<CheckBoxPeer> CreateCheckBox(TCheckBox* Box) final { return Peers::Make(Box); }
+  std::unique_ptr<LabelPeer> CreateLabel(TLabel* Label) final { return Peers::Make(Label); }
+  std::unique_ptr<BevelPeer> CreateBevel(TBevel* Bevel) final { return Peers::Make(Bevel); }
+  std::unique_ptr<StatusBarPeer> CreateStatusBar(TStatusBar* Bar) final { return Peers::Make(Bar); }
+  std::unique_ptr<PageControlPeer> CreatePageControl(TPageControl* Pages) final {
+    return Peers::Make(Pages);
+  }
+  std::unique_ptr<TabSheetPeer> CreateTabSheet(TTabSheet* Sheet) final {
+    return Peers::Make(Sheet);
+  }
+  std::unique_ptr<MenuItemPeer> CreateMenuItem(TMenuItem* Item) final { return Peers::Make(Item); }
+  std::unique_ptr<MainMenuPeer> CreateMainMenu(TMainMenu* Menu) final { return Peers::Make(Menu); }
 };
 
 // Makes a face's widget set, with the platform's application object (QApplication for the

@@ -14,6 +14,12 @@ namespace tk::net {
 // (QEventLoop::DialogExec), and otherwise delivers every event.
 std::unique_ptr<ws::Loop> CreateQtLoop(bool Modal);
 
+// What both faces' widget sets do the same on Qt: every run of the loop is a QEventLoop's.
+class QtLoopWidgetSet : public ws::WidgetSet {
+ public:
+  std::unique_ptr<ws::Loop> CreateLoop(bool Modal) override { return CreateQtLoop(Modal); }
+};
+
 // Calls OnReadable from the event loop, in every run (modal ones too), whenever Fd has data
 // (stdin, a signal pipe), for as long as the watch lives. The handler runs in tk::Guarded.
 class FdWatch {

@@ -48,7 +48,7 @@ class BevelPeer final : public Peer<ws::BevelPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::BevelPeer> MakeBevelPeer(TBevel* Bevel) {
+std::unique_ptr<ws::BevelPeer> Peers::Make(TBevel* Bevel) {
   return std::make_unique<BevelPeer>(Bevel);
 }
 

@@ -37,7 +37,7 @@ class StatusBarPeer final : public Peer<ws::StatusBarPeer> {
 
   void SetPanel(int Index, const std::string& Text, int Width) override {
     if (Index < 0 || Index >= static_cast<int>(FPanels.size())) return;
-    if (QLabel* label = FPanels[static_cast<size_t>(Index)]) label->setText(ToVisibleLine(Text));
+    if (QLabel* label = FPanels[static_cast<size_t>(Index)]) label->setText(ToVisibleText(Text));
     FWidths[static_cast<size_t>(Index)] = Width;
     Relayout();
   }
@@ -73,7 +73,7 @@ class PageControlPeer final : public Peer<ws::PageControlPeer> {
   void InsertPage(int Index, ws::TabSheetPeer* Sheet, const std::string& Caption,
                   bool TabVisible) override {
     QWidget* page = dynamic_cast<Widgets&>(*Sheet).widget;
-    const int at = tabs()->insertTab(Index, page, ToQString(Caption));
+    const int at = tabs()->insertTab(Index, page, ToVisibleText(Caption));
     tabs()->setTabVisible(at, TabVisible);
   }
 
@@ -85,7 +85,7 @@ class PageControlPeer final : public Peer<ws::PageControlPeer> {
   }
 
   void SetPageCaption(int Index, const std::string& Caption) override {
-    tabs()->setTabText(Index, ToQString(Caption));
+    tabs()->setTabText(Index, ToVisibleText(Caption));
   }
   void SetPageVisible(int Index, bool TabVisible) override {
     tabs()->setTabVisible(Index, TabVisible);
@@ -121,13 +121,13 @@ class TabSheetPeer final : public HolderPeer<ws::TabSheetPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::StatusBarPeer> MakeStatusBarPeer(TStatusBar* Bar) {
+std::unique_ptr<ws::StatusBarPeer> Peers::Make(TStatusBar* Bar) {
   return std::make_unique<StatusBarPeer>(Bar);
 }
-std::unique_ptr<ws::PageControlPeer> MakePageControlPeer(TPageControl* Pages) {
+std::unique_ptr<ws::PageControlPeer> Peers::Make(TPageControl* Pages) {
   return std::make_unique<PageControlPeer>(Pages);
 }
-std::unique_ptr<ws::TabSheetPeer> MakeTabSheetPeer(TTabSheet* Sheet) {
+std::unique_ptr<ws::TabSheetPeer> Peers::Make(TTabSheet* Sheet) {
   return std::make_unique<TabSheetPeer>(Sheet);
 }
 

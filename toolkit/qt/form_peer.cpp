@@ -97,7 +97,9 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
   void SetParent(ws::WinControlPeer*) override {}
   void SetBounds(const ws::TRect&) override {}
 
-  void SetCaption(const std::string& Value) override { widget->setWindowTitle(ToQString(Value)); }
+  void SetCaption(const std::string& Value) override {
+    widget->setWindowTitle(ToWindowTitle(Value));
+  }
   void SetClientSize(int Width, int Height) override {
     FDesigned = QSize(Width, Height);
     ApplySize();
@@ -223,7 +225,7 @@ class FormPeer final : public HolderPeer<ws::FormPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::FormPeer> MakeFormPeer(TForm* Form) {
+std::unique_ptr<ws::FormPeer> Peers::Make(TForm* Form) {
   return std::make_unique<FormPeer>(Form);
 }
 

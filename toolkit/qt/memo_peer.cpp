@@ -56,7 +56,7 @@ class MemoPeer final : public Peer<ws::MemoPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::MemoPeer> MakeMemoPeer(TMemo* Memo) {
+std::unique_ptr<ws::MemoPeer> Peers::Make(TMemo* Memo) {
   return std::make_unique<MemoPeer>(Memo);
 }
 

@@ -28,7 +28,7 @@ class MenuItemPeer final : public ws::MenuItemPeer {
   }
 
   void SetCaption(const std::string& Value) override {
-    caption = ToQString(Value);
+    caption = ToVisibleText(Value);
     // A separator carries no text: styles draw a separator's text beside its line.
     const bool separator = Value == "-";
     action->setSeparator(separator);
@@ -83,10 +83,10 @@ class MainMenuPeer final : public ws::MainMenuPeer {
 
 }  // namespace
 
-std::unique_ptr<ws::MenuItemPeer> MakeMenuItemPeer(TMenuItem* Item) {
+std::unique_ptr<ws::MenuItemPeer> Peers::Make(TMenuItem* Item) {
   return std::make_unique<MenuItemPeer>(Item);
 }
-std::unique_ptr<ws::MainMenuPeer> MakeMainMenuPeer(TMainMenu* Menu) {
+std::unique_ptr<ws::MainMenuPeer> Peers::Make(TMainMenu* Menu) {
   return std::make_unique<MainMenuPeer>(Menu);
 }
 

@@ -124,18 +124,21 @@ QObject* OnEvent(QObject* Watched, QEvent::Type Type, Fn Handler) {
   return new EventHook(Watched, Type, EventHook::Fn(std::move(Handler)));
 }
 
-// The peers, one maker per kind (toolkit/qt/*_peer.cpp).
-std::unique_ptr<ws::FormPeer> MakeFormPeer(TForm* Form);
-std::unique_ptr<ws::MemoPeer> MakeMemoPeer(TMemo* Memo);
-std::unique_ptr<ws::EditPeer> MakeEditPeer(TEdit* Edit);
-std::unique_ptr<ws::ButtonPeer> MakeButtonPeer(TButton* Button);
-std::unique_ptr<ws::CheckBoxPeer> MakeCheckBoxPeer(TCheckBox* Box);
-std::unique_ptr<ws::LabelPeer> MakeLabelPeer(TLabel* Label);
-std::unique_ptr<ws::BevelPeer> MakeBevelPeer(TBevel* Bevel);
-std::unique_ptr<ws::StatusBarPeer> MakeStatusBarPeer(TStatusBar* Bar);
-std::unique_ptr<ws::PageControlPeer> MakePageControlPeer(TPageControl* Pages);
-std::unique_ptr<ws::TabSheetPeer> MakeTabSheetPeer(TTabSheet* Sheet);
-std::unique_ptr<ws::MenuItemPeer> MakeMenuItemPeer(TMenuItem* Item);
-std::unique_ptr<ws::MainMenuPeer> MakeMainMenuPeer(TMainMenu* Menu);
+// The peers, one maker per kind, each beside its peer (toolkit/qt/*_peer(s).cpp), for
+// ws::WidgetSetOf.
+struct Peers {
+  static std::unique_ptr<ws::FormPeer> Make(TForm* Form);
+  static std::unique_ptr<ws::MemoPeer> Make(TMemo* Memo);
+  static std::unique_ptr<ws::EditPeer> Make(TEdit* Edit);
+  static std::unique_ptr<ws::ButtonPeer> Make(TButton* Button);
+  static std::unique_ptr<ws::CheckBoxPeer> Make(TCheckBox* Box);
+  static std::unique_ptr<ws::LabelPeer> Make(TLabel* Label);
+  static std::unique_ptr<ws::BevelPeer> Make(TBevel* Bevel);
+  static std::unique_ptr<ws::StatusBarPeer> Make(TStatusBar* Bar);
+  static std::unique_ptr<ws::PageControlPeer> Make(TPageControl* Pages);
+  static std::unique_ptr<ws::TabSheetPeer> Make(TTabSheet* Sheet);
+  static std::unique_ptr<ws::MenuItemPeer> Make(TMenuItem* Item);
+  static std::unique_ptr<ws::MainMenuPeer> Make(TMainMenu* Menu);
+};
 
 }  // namespace tk::qt

@@ -85,7 +85,7 @@ class ButtonPeer final : public Peer<ws::ButtonPeer> {
   }
 
   void SetCaption(const std::string& Value) override {
-    static_cast<QPushButton*>(widget.data())->setText(ToQString(Value));
+    static_cast<QPushButton*>(widget.data())->setText(ToVisibleText(Value));
   }
 };
 
@@ -96,7 +96,7 @@ class CheckBoxPeer final : public Peer<ws::CheckBoxPeer> {
                      [Box](bool Checked) { core::CheckBoxToggled(Box, Checked); });
   }
 
-  void SetCaption(const std::string& Value) override { box()->setText(ToQString(Value)); }
+  void SetCaption(const std::string& Value) override { box()->setText(ToVisibleText(Value)); }
   void SetChecked(bool Value) override { box()->setChecked(Value); }
 
  private:
@@ -116,7 +116,7 @@ class LabelPeer final : public Peer<ws::LabelPeer> {
   }
 
   void SetCaption(const std::string& Value) override {
-    text()->setText(ToQString(Value));
+    text()->setText(ToVisibleText(Value));
     Fit();
   }
 
@@ -140,16 +140,16 @@ class LabelPeer final : public Peer<ws::LabelPeer> {
 
 }  // namespace
 
-std::unique_ptr<ws::EditPeer> MakeEditPeer(TEdit* Edit) {
+std::unique_ptr<ws::EditPeer> Peers::Make(TEdit* Edit) {
   return std::make_unique<EditPeer>(Edit);
 }
-std::unique_ptr<ws::ButtonPeer> MakeButtonPeer(TButton* Button) {
+std::unique_ptr<ws::ButtonPeer> Peers::Make(TButton* Button) {
   return std::make_unique<ButtonPeer>(Button);
 }
-std::unique_ptr<ws::CheckBoxPeer> MakeCheckBoxPeer(TCheckBox* Box) {
+std::unique_ptr<ws::CheckBoxPeer> Peers::Make(TCheckBox* Box) {
   return std::make_unique<CheckBoxPeer>(Box);
 }
-std::unique_ptr<ws::LabelPeer> MakeLabelPeer(TLabel* Label) {
+std::unique_ptr<ws::LabelPeer> Peers::Make(TLabel* Label) {
   return std::make_unique<LabelPeer>(Label);
 }
 

@@ -16,10 +16,16 @@ inline QString ToQString(std::string_view Bytes) {
   return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
 }
 
-// A line as shown in a memo: decoded, with its control characters made visible.
-inline QString ToVisibleLine(std::string_view Bytes) {
-  const std::u32string chars = ShowControls(DecodeBytes(Bytes));
+// What a control shows of the program's text (tk::VisibleText): its controls made visible.
+inline QString ToVisibleText(std::string_view Bytes) {
+  const std::u32string chars = VisibleText(Bytes);
   return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+}
+
+// A window's title, as ToVisibleText: Qt takes "[*]" in a title for the place of its modified
+// mark and drops it; doubled, it shows as written.
+inline QString ToWindowTitle(std::string_view Bytes) {
+  return ToVisibleText(Bytes).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 // Straight from UTF-16 into a buffer of the final size: the text may be a password, and no

@@ -10,6 +10,7 @@
 #include "toolkit/qt/face.h"
 #include "toolkit/qt/graphics.h"
 #include "toolkit/qt/peers.h"
+#include "toolkit/qt/textcodec.h"
 
 namespace tk::qt {
 namespace {
@@ -29,7 +30,7 @@ void CloseEveryWindow() {
 class WidgetSet;
 WidgetSet* gWidgetSet = nullptr;
 
-class WidgetSet final : public ws::WidgetSet {
+class WidgetSet final : public ws::WidgetSetOf<Peers, net::QtLoopWidgetSet> {
  public:
   WidgetSet(int& argc, char** argv)
       : FApp(argc, argv),
@@ -46,49 +47,20 @@ class WidgetSet final : public ws::WidgetSet {
 
   TFace Face() const override { return TFace::Desktop; }
 
-  std::unique_ptr<ws::FormPeer> CreateForm(TForm* Form) override { return MakeFormPeer(Form); }
-  std::unique_ptr<ws::MemoPeer> CreateMemo(TMemo* Memo) override { return MakeMemoPeer(Memo); }
-  std::unique_ptr<ws::EditPeer> CreateEdit(TEdit* Edit) override { return MakeEditPeer(Edit); }
-  std::unique_ptr<ws::ButtonPeer> CreateButton(TButton* Button) override {
-    return MakeButtonPeer(Button);
-  }
-  std::unique_ptr<ws::CheckBoxPeer> CreateCheckBox(TCheckBox* Box) override {
-    return MakeCheckBoxPeer(Box);
-  }
-  std::unique_ptr<ws::LabelPeer> CreateLabel(TLabel* Label) override {
-    return MakeLabelPeer(Label);
-  }
-  std::unique_ptr<ws::BevelPeer> CreateBevel(TBevel* Bevel) override {
-    return MakeBevelPeer(Bevel);
-  }
-  std::unique_ptr<ws::StatusBarPeer> CreateStatusBar(TStatusBar* Bar) override {
-    return MakeStatusBarPeer(Bar);
-  }
-  std::unique_ptr<ws::PageControlPeer> CreatePageControl(TPageControl* Pages) override {
-    return MakePageControlPeer(Pages);
-  }
-  std::unique_ptr<ws::TabSheetPeer> CreateTabSheet(TTabSheet* Sheet) override {
-    return MakeTabSheetPeer(Sheet);
-  }
-  std::unique_ptr<ws::MenuItemPeer> CreateMenuItem(TMenuItem* Item) override {
-    return MakeMenuItemPeer(Item);
-  }
-  std::unique_ptr<ws::MainMenuPeer> CreateMainMenu(TMainMenu* Menu) override {
-    return MakeMainMenuPeer(Menu);
-  }
-
   std::unique_ptr<ws::Loop> CreateLoop(bool Modal) override {
     // As late as can be, so that the hook runs before what Qt set up for its own end goes.
     if (!Modal) {
       static const bool registered = std::atexit(&OnExit) == 0;
       (void)registered;
     }
-    return net::CreateQtLoop(Modal);
+    return net::QtLoopWidgetSet::CreateLoop(Modal);
   }
 
   void ShowErrorBox(const std::string& Title, const std::string& Message) override {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title),
-                    QString::fromStdString(Message), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, ToWindowTitle(Title), ToVisibleText(Message),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    // A message may quote what came from outside: it is text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   }
 

@@ -12,7 +12,7 @@ char32_t FoldKey(char32_t C) {
 
 TAccessCaption ParseCaption(std::string_view Utf8) {
   TAccessCaption out;
-  const std::u32string chars = DecodeBytes(Utf8);
+  const std::u32string chars = VisibleText(Utf8);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (chars[i] == U'&' && i + 1 < chars.size()) {
       ++i;

@@ -7,7 +7,7 @@
 namespace tk::tui {
 
 struct TAccessCaption {
-  std::u32string Text;        // what is shown, "&&" as one "&"
+  std::u32string Text;        // what is shown (tk::VisibleText), "&&" as one "&"
   std::size_t Marked = npos;  // index in Text of the marked character, or npos
   char32_t Key = 0;           // the marked character in lower case, or 0
   static constexpr std::size_t npos = std::u32string::npos;

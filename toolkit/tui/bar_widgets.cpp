@@ -31,7 +31,7 @@ void TStatusBarWidget::Draw(TCanvas& Canvas, const TCellRect& Cells, bool) {
     const TStatusPanel* panel = bar->Panels(i);
     const bool last = i + 1 == bar->PanelCount();
     const int width = last ? Cells.Right() - x : ColumnAt(panel->Width());
-    Canvas.Text(x + 1, y, ShowControls(DecodeBytes(panel->Text())), A_REVERSE, width - 1);
+    Canvas.Text(x + 1, y, VisibleText(panel->Text()), A_REVERSE, width - 1);
     x += width;
   }
 }

@@ -9,7 +9,7 @@
 namespace tk::tui {
 
 TErrorBox::TErrorBox(const std::string& Title, const std::string& Message)
-    : FTitle(ShowControls(DecodeBytes(Title))), FText(ShowControls(DecodeBytes(Message))) {
+    : FTitle(VisibleText(Title)), FText(VisibleText(Message)) {
   FClusters = Clusters(FText);
   FWidth = std::clamp(CellWidth(FClusters), 10, kTextWidth);
   FRows = WrapRows(FText, FClusters, FWidth);

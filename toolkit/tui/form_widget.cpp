@@ -211,7 +211,6 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
   ForgetDrawn(Form());
   TWidget* focused = Top ? Focused() : nullptr;
   Screen().SetDrawingFocus(focused);
-  const std::u32string caption = ShowControls(DecodeBytes(Form()->Caption()));
   if (IsMain()) {
     const int bar = FMenuBar.Menu() ? 1 : 0;
     FBox = {0, 0, Cols, Rows};
@@ -228,7 +227,7 @@ void TFormWidget::Paint(TCanvas& Canvas, int Cols, int Rows, bool Top) {
     FClient = FBox.Inset(1);
     Canvas.Fill(FBox, A_NORMAL);
     Canvas.Box(FBox, Top ? A_BOLD : A_NORMAL);
-    Canvas.Title(FBox, caption, A_BOLD);
+    Canvas.Title(FBox, VisibleText(Form()->Caption()), A_BOLD);
     DrawChildren(Canvas, Form(), FClient, focused,
                  [this](const TControl* c, const TCellRect& r) { return PlaceInGrownBox(c, r); });
   }

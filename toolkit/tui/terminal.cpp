@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/sysutils.h"
+#include "base/textcodec.h"
 
 namespace tk::tui {
 namespace {
@@ -187,7 +188,7 @@ std::optional<TInput> TTerminal::ExpireEscape() {
 void TTerminal::SetTitle(const std::string& Title) {
   if (Title == FTitleText) return;
   FTitleText = Title;
-  Send(TitleSequence(FTitle, Title));
+  Send(TitleSequence(FTitle, EncodeUtf8(VisibleText(Title))));
 }
 
 void TTerminal::Bell() {

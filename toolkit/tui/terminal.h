@@ -49,6 +49,7 @@ class TTerminal {
   std::optional<long> EscapeWaitLeft() const;
   std::optional<TInput> ExpireEscape();
 
+  // The main form's caption, as every control shows text (tk::VisibleText).
   void SetTitle(const std::string& Title);
   void Bell();
   // Sends what was drawn.

@@ -41,6 +41,22 @@ class TMenuItemPeer : public ws::MenuItemPeer {
 
 class TMainMenuPeer : public ws::MainMenuPeer {};
 
+// The terminal's peer of each kind of object, for ws::WidgetSetOf.
+struct TPeers {
+  static auto Make(TForm* Form) { return std::make_unique<TFormWidget>(Form); }
+  static auto Make(TMemo* Memo) { return std::make_unique<TMemoWidget>(Memo); }
+  static auto Make(TEdit* Edit) { return std::make_unique<TEditWidget>(Edit); }
+  static auto Make(TButton* Button) { return std::make_unique<TButtonWidget>(Button); }
+  static auto Make(TCheckBox* Box) { return std::make_unique<TCheckBoxWidget>(Box); }
+  static auto Make(TLabel* Label) { return std::make_unique<TLabelWidget>(Label); }
+  static auto Make(TBevel* Bevel) { return std::make_unique<TBevelWidget>(Bevel); }
+  static auto Make(TStatusBar* Bar) { return std::make_unique<TStatusBarWidget>(Bar); }
+  static auto Make(TPageControl* Pages) { return std::make_unique<TPageControlWidget>(Pages); }
+  static auto Make(TTabSheet* Sheet) { return std::make_unique<TTabSheetWidget>(Sheet); }
+  static auto Make(TMenuItem*) { return std::make_unique<TMenuItemPeer>(); }
+  static auto Make(TMainMenu*) { return std::make_unique<TMainMenuPeer>(); }
+};
+
 // Qt's warnings go to standard error, which is the terminal being drawn on: they wait until the
 // terminal is back as it was, a bounded number of them.
 std::vector<std::string>& HeldMessages() {
@@ -69,7 +85,7 @@ class TWidgetSet;
 TWidgetSet* gWidgetSet = nullptr;
 std::terminate_handler gPreviousTerminate = nullptr;
 
-class TWidgetSet : public ws::WidgetSet {
+class TWidgetSet final : public ws::WidgetSetOf<TPeers, net::QtLoopWidgetSet> {
  public:
   TWidgetSet(int& argc, char** argv, FILE* In, FILE* Out)
       : FApp(QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv)),
@@ -118,45 +134,6 @@ class TWidgetSet : public ws::WidgetSet {
   }
 
   TFace Face() const override { return TFace::Terminal; }
-
-  std::unique_ptr<ws::FormPeer> CreateForm(TForm* Form) override {
-    return std::make_unique<TFormWidget>(Form);
-  }
-  std::unique_ptr<ws::MemoPeer> CreateMemo(TMemo* Memo) override {
-    return std::make_unique<TMemoWidget>(Memo);
-  }
-  std::unique_ptr<ws::EditPeer> CreateEdit(TEdit* Edit) override {
-    return std::make_unique<TEditWidget>(Edit);
-  }
-  std::unique_ptr<ws::ButtonPeer> CreateButton(TButton* Button) override {
-    return std::make_unique<TButtonWidget>(Button);
-  }
-  std::unique_ptr<ws::CheckBoxPeer> CreateCheckBox(TCheckBox* Box) override {
-    return std::make_unique<TCheckBoxWidget>(Box);
-  }
-  std::unique_ptr<ws::LabelPeer> CreateLabel(TLabel* Label) override {
-    return std::make_unique<TLabelWidget>(Label);
-  }
-  std::unique_ptr<ws::BevelPeer> CreateBevel(TBevel* Bevel) override {
-    return std::make_unique<TBevelWidget>(Bevel);
-  }
-  std::unique_ptr<ws::StatusBarPeer> CreateStatusBar(TStatusBar* Bar) override {
-    return std::make_unique<TStatusBarWidget>(Bar);
-  }
-  std::unique_ptr<ws::PageControlPeer> CreatePageControl(TPageControl* Pages) override {
-    return std::make_unique<TPageControlWidget>(Pages);
-  }
-  std::unique_ptr<ws::TabSheetPeer> CreateTabSheet(TTabSheet* Sheet) override {
-    return std::make_unique<TTabSheetWidget>(Sheet);
-  }
-  std::unique_ptr<ws::MenuItemPeer> CreateMenuItem(TMenuItem*) override {
-    return std::make_unique<TMenuItemPeer>();
-  }
-  std::unique_ptr<ws::MainMenuPeer> CreateMainMenu(TMainMenu*) override {
-    return std::make_unique<TMainMenuPeer>();
-  }
-
-  std::unique_ptr<ws::Loop> CreateLoop(bool Modal) override { return net::CreateQtLoop(Modal); }
 
   void ShowErrorBox(const std::string& Title, const std::string& Message) override {
     TErrorBox box(Title, Message);
