@@ -1,3 +1,4 @@
+// TBevel (toolkit/extctrls.h); TTimer, the header's other class, is in toolkit/net/timer.cpp.
 #include "toolkit/core/control.h"
 #include "toolkit/extctrls.h"
 
