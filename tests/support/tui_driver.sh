@@ -307,6 +307,15 @@ tui_expect_check_code() {
   echo "$code"
 }
 
+# Both screens show the secure channel's check code, the same on each.
+tui_expect_same_check_code() {
+  local code_a code_b
+  code_a=$(tui_expect_check_code "$1") || exit 1
+  code_b=$(tui_expect_check_code "$2") || exit 1
+  [[ $code_a == "$code_b" ]] || tui_fail "the check codes differ: $1 $code_a, $2 $code_b"
+  tui_log "check code $code_a on both screens"
+}
+
 # A chat line as the transcript shows it, as a pattern.
 tui_line_pattern() {
   local text="< $1 >: $2"
@@ -330,11 +339,7 @@ tui_hold_conversation() {
   tui_expect ann "Listening on port $port\\.\\.\\."
   tui_log "Bob connects"
   tui_connect bob "${E2E_NICK[bob]}" 127.0.0.1 "$port" "$password"
-  local code_ann code_bob
-  code_ann=$(tui_expect_check_code ann) || exit 1
-  code_bob=$(tui_expect_check_code bob) || exit 1
-  [[ $code_ann == "$code_bob" ]] || tui_fail "the check codes differ: Ann $code_ann, Bob $code_bob"
-  tui_log "check code $code_ann on both screens"
+  tui_expect_same_check_code ann bob
   tui_expect ann '\*\*\*\* Bob has entered the chat\.'
   tui_expect bob '\*\*\*\* Ann has entered the chat\.'
   local i who text line

@@ -123,10 +123,7 @@ tui_log "Bob connects to $onion"
 tui_connect bob Bob "$onion_host" "$port" "$password"
 # Bob's tor bootstraps first (seconds; longer on a busy machine).
 e2e_wait 120 tui_screen_has bob "$TUI_SECURE_NOTE" || tui_fail "no secure channel on Bob's screen: $TUI_LAST_SEEN"
-code_ann=$(tui_expect_check_code ann) || exit 1
-code_bob=$(tui_expect_check_code bob) || exit 1
-[[ $code_ann == "$code_bob" ]] || tui_fail "the check codes differ: Ann $code_ann, Bob $code_bob"
-tui_log "check code $code_ann on both screens"
+tui_expect_same_check_code ann bob
 tui_expect bob "Connected to: $onion_host \\(secure\\)"
 tui_say ann "Hello through the onion."
 tui_expect bob "$(tui_line_pattern Ann "Hello through the onion.")"
