@@ -1,6 +1,7 @@
 #include "protocol/message_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,14 @@ bool BeginsMessage(const uint8_t* Block) {
 std::size_t PadLength(const uint8_t* Block) {
   const uint8_t pad = Block[BlockSize - 1];
   if (pad < 1 || pad > BlockSize) return 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last pad bytes of the block, compared at once: their length varies from message to
+    // message, which a loop over them would mispredict.
+    uint64_t word;
+    std::memcpy(&word, Block, sizeof word);
+    const uint64_t last = ~uint64_t{0} << (8 * (BlockSize - pad));
+    return ((word ^ pad * uint64_t{0x0101010101010101}) & last) == 0 ? pad : 0;
+  }
   for (std::size_t i = BlockSize - pad; i < BlockSize; ++i)
     if (Block[i] != pad) return 0;
   return pad;
@@ -308,12 +317,15 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t B
   // Blocks are numbered from where the run's message began, Plain holding those from Base on;
   // the message being cut begins at first.
   std::size_t first = 0;
+  // Each message that begins in the run is looked at once, at its first block.
+  auto begins = [&](std::size_t K) {
+    if (BeginsMessage(Plain + (K - Base) * BlockSize)) return true;
+    Kept = 0;  // the blocks kept were those of a message that ended
+    return false;
+  };
+  if (Known == first && !begins(Known)) return false;
   for (std::size_t k = Known; k <= Last; ++k) {
     const uint8_t* block = Plain + (k - Base) * BlockSize;
-    if (k == first && !BeginsMessage(block)) {
-      Kept = 0;  // the blocks kept were those of a message that ended
-      return false;
-    }
     const std::size_t pad = PadLength(block);
     if (!pad) continue;
     // The message ends with block k: what was opened before, then its blocks of this run.
@@ -343,6 +355,7 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t B
       Kept = 0;
       return true;
     }
+    if (first <= Last && !begins(first)) return false;
   }
   // The blocks of the message that goes on stay in the buffer, at its front.
   if (first <= Base) {
