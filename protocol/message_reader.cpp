@@ -203,9 +203,10 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     }
   }
   // A read that brings a message from its start is most often that message alone, so it guesses
-  // at once; a read that goes on with a message that waits is part of a burst, and first sees
-  // how its messages begin.
-  cursor.Alike = fresh ? 2 : 1;
+  // at once, unless the last read's messages began each otherwise (a run that guesses for such a
+  // peer goes on past every end in vain); a read that goes on with a message that waits is part
+  // of a burst, and first sees how its messages begin.
+  cursor.Alike = fresh && FAlike != 0 ? 2 : 1;
   bool ours = true;
   // The blocks of the message being cut that this read opened stay in the run buffer, after
   // those in FPlain, so that a run that stops short of the message's end costs no copy.
