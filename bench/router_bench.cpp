@@ -4,10 +4,13 @@
 // shared with others, the part of a stall that is not ours. Runs in the LAN namespace that
 // bench/router_bench.sh makes; the router there speaks the protocol named by the argument.
 // Beside the window's stall, in the same seconds: the processor time that the loop's thread spent
-// between two ticks (its own work), and the longest gap seen by an independent process that
-// sleeps 1 ms in a loop. When that process sees the same gaps, the whole machine stalled, not the
-// window.
+// between two ticks (its own work), its longest sleep without running and the system call it slept
+// in, sampled from outside, and the longest gap seen by an independent process that sleeps 1 ms in
+// a loop. When the loop slept far past the 1 ms of its poll for the next tick, or that process
+// sees the same gaps, the machine stalled, not the window.
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,39 @@ bool IsRouterNote(const std::string& Line) {
          Line.starts_with("*** The router ");
 }
 
+// What the UI thread slept in, for the figure.
+std::string CallName(const long* Call) {
+#if defined(__x86_64__)
+  switch (Call[0]) {
+    case SYS_poll:
+      // Its timeout in milliseconds: the loop's poll for its next tick waits 1 ms or less.
+      return "poll with a timeout of " + std::to_string(Call[3]) + " ms";
+    case SYS_ppoll:
+      return "ppoll";
+    case SYS_futex:
+      return "futex (a lock or a condition)";
+    case SYS_read:
+      return "read";
+    case SYS_recvmsg:
+      return "recvmsg";
+    case SYS_sendmsg:
+      return "sendmsg";
+    case SYS_wait4:
+      return "wait4";
+  }
+#endif
+  return Call[0] < 0 ? "an unknown call" : "system call " + std::to_string(Call[0]);
+}
+
+// Whether the UI thread's longest sleep was its poll for the next tick, not a call that blocked.
+bool InTickPoll(const long* Call) {
+#if defined(__x86_64__)
+  return Call[0] == SYS_poll && Call[3] >= 0 && Call[3] <= 16;
+#else
+  return false;
+#endif
+}
+
 struct Round {
   bool noted = false;
   double ms = 0, stallMs = 0, workMs = 0, sleeperMs = 0;
@@ -42,55 +79,197 @@ struct Round {
   // cores; the rest it spent waiting in the kernel.
   double gapWorkMs = 0, gapQueuedMs = 0;
   double BlockedMs() const { return stallMs - gapWorkMs - gapQueuedMs; }
+  // The UI thread's longest sleep in which it did not run, as sampled from outside: what it slept
+  // in and on which core; and whether the independent sleeper's longest gap came at that time.
+  double sleepMs = 0;
+  bool sleeperThen = false;
+  // Its time asleep in other calls than its poll for the next tick, and the last of them.
+  double otherMs = 0;
+  long otherCall[4] = {-1, 0, 0, 0};
+  std::string OtherCalls() const {
+    if (otherCall[0] < 0) return "never";
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f ms (the last in %s)", otherMs,
+                  CallName(otherCall).c_str());
+    return text;
+  }
+  int sleepCore = -1;
+  long sleepCall[4] = {-1, 0, 0, 0};
   std::string note;
 };
 
-// A process of its own that sleeps 1 ms in a loop and keeps the longest gap between two of its
-// wake-ups, in memory that it shares with the bench, which clears it when a round begins.
-class TSleeper {
+long NowNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000L + t.tv_nsec;
+}
+
+// A stretch of time, in CLOCK_MONOTONIC nanoseconds, written by one process and read by another.
+struct TStretch {
+  std::atomic<long> lengthNs{0}, startNs{0}, endNs{0};
+  void Keep(long Start, long End) {
+    if (End - Start <= lengthNs.load()) return;
+    startNs.store(Start);
+    endNs.store(End);
+    lengthNs.store(End - Start);
+  }
+  void Clear() { lengthNs.store(0); }
+  double Ms() const { return lengthNs.load() / 1e6; }
+  bool Overlaps(const TStretch& Other) const {
+    return startNs.load() < Other.endNs.load() && Other.startNs.load() < endNs.load();
+  }
+};
+
+// What the processes of the watch share with the bench.
+struct TWatchShared {
+  std::atomic<unsigned> generation{0};  // a new round: every process starts its figures anew
+  // The longest gap between two wake-ups of the independent sleeper.
+  TStretch gap;
+  // The UI thread: its longest sleep in which it did not run at all, the core it slept on, and
+  // the system call it slept in (its number and first three arguments).
+  TStretch sleep;
+  std::atomic<int> sleepCore{-1};
+  std::atomic<long> sleepCall[4] = {-1, 0, 0, 0};
+  // All the time it was seen asleep in any other call than its poll for the next tick (a lock, a
+  // read, a wait on the kernel), and the last such call.
+  std::atomic<long> otherNs{0}, otherCall{-1};
+};
+
+std::string ReadSmall(const std::string& Path) {
+  char buffer[1024];
+  FILE* f = std::fopen(Path.c_str(), "r");
+  if (!f) return {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  return std::string(buffer, n);
+}
+
+// Two processes of their own, forked before Qt starts its threads, that watch from outside: one
+// sleeps 1 ms in a loop and keeps the longest gap between two of its wake-ups; the other samples
+// the UI thread every half millisecond from /proc, keeping its longest sleep without running at
+// all and what it slept in. A sleep in the loop's poll for its next tick (a timeout of 1 ms) that
+// lasts far longer is a timer that fired that late: its core did not run (in a virtual machine,
+// the host kept it from us), whatever our process did; a sleep in any other call is a wait of
+// ours. The bench clears both when a round begins.
+class TWatch {
  public:
-  TSleeper() {
-    void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+  TWatch() {
+    void* shared = mmap(nullptr, sizeof(TWatchShared), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return;
-    FLongestNs = new (shared) std::atomic<long>(0);
-    FChild = fork();
-    if (FChild == 0) Sleep();
+    FShared = new (shared) TWatchShared;
+    const pid_t ui = getpid();  // the main thread, which runs the event loop
+    for (int i = 0; i < 2; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        if (i == 0) Sleep();
+        Sample(ui);
+      }
+      if (child > 0) FChildren.push_back(child);
+    }
   }
-  ~TSleeper() {
-    if (FChild > 0) {
-      kill(FChild, SIGKILL);
-      waitpid(FChild, nullptr, 0);
+  ~TWatch() {
+    for (pid_t child : FChildren) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
     }
   }
   void Clear() {
-    if (FLongestNs) FLongestNs->store(0);
+    if (!FShared) return;
+    FShared->gap.Clear();
+    FShared->sleep.Clear();
+    FShared->sleepCore.store(-1);
+    FShared->otherNs.store(0);
+    FShared->otherCall.store(-1);
+    ++FShared->generation;
   }
-  double LongestMs() const { return FLongestNs ? FLongestNs->load() / 1e6 : -1; }
+  double LongestMs() const { return FShared ? FShared->gap.Ms() : -1; }
+  const TWatchShared* Shared() const { return FShared; }
 
  private:
-  static long NowNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000000L + t.tv_nsec;
-  }
   [[noreturn]] void Sleep() {
     const timespec ms{0, 1000000};
+    unsigned seen = FShared->generation.load();
     for (long before = NowNs();;) {
       nanosleep(&ms, nullptr);
       const long now = NowNs();
-      // From one wake-up to the next, as the window's watch counts between two ticks.
-      const long gap = now - before;
-      if (gap > FLongestNs->load()) FLongestNs->store(gap);
+      // Cleared since: the gap counts from the first wake-up of the round.
+      if (const unsigned g = FShared->generation.load(); g != seen) {
+        seen = g;
+      } else {
+        FShared->gap.Keep(before, now);  // from one wake-up to the next, as the window's watch
+      }
       before = now;
     }
   }
-  std::atomic<long>* FLongestNs = nullptr;
-  pid_t FChild = -1;
+
+  [[noreturn]] void Sample(pid_t Ui) {
+    const std::string task = "/proc/" + std::to_string(Ui) + "/task/" + std::to_string(Ui) + "/";
+    const timespec half{0, 500000};
+    unsigned seen = FShared->generation.load();
+    long lastRun = -1, from = 0, before = NowNs();
+    for (;;) {
+      nanosleep(&half, nullptr);
+      const long now = NowNs(), since = now - before;
+      before = now;
+      const std::string stat = ReadSmall(task + "stat");
+      if (stat.empty()) _exit(0);  // the bench is gone
+      const long run = std::atol(ReadSmall(task + "schedstat").c_str());
+      // After the name in brackets: the state (field 3), then on to the core (field 39).
+      const std::size_t name = stat.rfind(')');
+      if (name == std::string::npos || name + 2 >= stat.size()) continue;
+      const char state = stat[name + 2];
+      if (const unsigned g = FShared->generation.load(); g != seen) {
+        seen = g;
+        lastRun = -1;
+      }
+      const bool asleep = state == 'S' || state == 'D';
+      long call[4] = {-1, 0, 0, 0};
+      if (asleep) ReadCall(task, call);
+      if (asleep && call[0] >= 0 && !InTickPoll(call)) {
+        FShared->otherNs += since;
+        FShared->otherCall.store(call[0]);
+      }
+      if (asleep && run == lastRun) {
+        // Still asleep in the same wait: it has not run since the stretch began.
+        if (now - from > FShared->sleep.lengthNs.load()) {
+          FShared->sleep.Keep(from, now);
+          Note(stat.substr(name + 2), call);
+        }
+        continue;
+      }
+      lastRun = asleep ? run : -1;
+      from = now;
+    }
+  }
+
+  // The system call that the thread is in: "NUMBER ARG1 ARG2 ARG3 ...", or "running", or nothing
+  // where /proc keeps it from us; Call keeps -1 then.
+  static void ReadCall(const std::string& Task, long* Call) {
+    const std::string text = ReadSmall(Task + "syscall");
+    if (text.empty() || text[0] < '0' || text[0] > '9') return;
+    char* at = const_cast<char*>(text.c_str());
+    Call[0] = std::strtol(at, &at, 10);
+    for (int i = 1; i < 4; ++i) Call[i] = std::strtol(at, &at, 16);
+  }
+
+  // The core and the system call of the stretch just kept.
+  void Note(const std::string& Fields, const long* Call) {
+    int field = 3, core = -1;
+    for (std::size_t at = 0; at < Fields.size() && core < 0; ++at) {
+      if (Fields[at] != ' ') continue;
+      if (++field == 39) core = std::atoi(Fields.c_str() + at + 1);
+    }
+    FShared->sleepCore.store(core);
+    for (int i = 0; i < 4; ++i) FShared->sleepCall[i].store(Call[i]);
+  }
+
+  TWatchShared* FShared = nullptr;
+  std::vector<pid_t> FChildren;
 };
 
 // Listen through the dialog; with the box on, until the note comes; with it off, for WatchMs.
-Round Listen(TSleeper& Sleeper, bool Ask, double WatchMs) {
+Round Listen(TWatch& Watch, bool Ask, double WatchMs) {
   Round round;
   Clock::time_point pressed;
   tk::SetModalHook([&](TForm* Dialog) {
@@ -108,7 +287,7 @@ Round Listen(TSleeper& Sleeper, bool Ask, double WatchMs) {
   // The dialog is made and shown before Listen; the watch counts from the request on.
   tk::ChooseMenuItem(ChatForm->Server1);
   tk::StallWatch watch;
-  Sleeper.Clear();
+  Watch.Clear();
   round.noted = tk::ProcessEventsUntil(
       [&] {
         for (int i = 0; i < lines->Count(); ++i) {
@@ -126,7 +305,15 @@ Round Listen(TSleeper& Sleeper, bool Ask, double WatchMs) {
   round.workMs = watch.LongestWorkMs();
   round.gapWorkMs = watch.LongestGapWorkMs();
   round.gapQueuedMs = watch.LongestGapQueuedMs();
-  round.sleeperMs = Sleeper.LongestMs();
+  round.sleeperMs = Watch.LongestMs();
+  if (const TWatchShared* shared = Watch.Shared()) {
+    round.sleepMs = shared->sleep.Ms();
+    round.sleepCore = shared->sleepCore.load();
+    for (int i = 0; i < 4; ++i) round.sleepCall[i] = shared->sleepCall[i].load();
+    round.sleeperThen = shared->gap.Overlaps(shared->sleep);
+    round.otherMs = shared->otherNs.load() / 1e6;
+    round.otherCall[0] = shared->otherCall.load();
+  }
   // Listening ends; the forwarding goes before the next round asks again.
   tk::ChooseMenuItem(ChatForm->Disconnect2);
   tk::ProcessEventsUntil([] { return false; }, 300);
@@ -138,7 +325,7 @@ Round Listen(TSleeper& Sleeper, bool Ask, double WatchMs) {
 
 int main(int argc, char** argv) {
   const std::string how = argc > 1 ? argv[1] : "?";
-  TSleeper sleeper;  // before Qt starts its threads
+  TWatch watch;  // before Qt starts its threads
   tk::InitForTests(argc, argv);
   Application->CreateForm(ChatForm);
   ChatForm->Show();
@@ -149,18 +336,22 @@ int main(int argc, char** argv) {
   double yardstick = 0;
   std::string note;
   for (int i = 0; i < kRounds; ++i) {
-    const Round asked = Listen(sleeper, true, 0);
+    const Round asked = Listen(watch, true, 0);
     if (!asked.noted) {
       std::printf("router, %s: no note within the wait\n", how.c_str());
       return 1;
     }
-    const Round off = Listen(sleeper, false, asked.ms);
+    const Round off = Listen(watch, false, asked.ms);
     std::printf(
         "round %d: box on: stall %.1f ms (work %.1f, waiting for a core %.1f, in the kernel %.1f), "
-        "the loop's longest work %.1f ms, the independent process %.1f ms; box off: stall %.1f ms "
-        "(work %.1f, waiting for a core %.1f), the independent process %.1f ms\n",
+        "the loop's longest work %.1f ms, its longest sleep without running %.1f ms (in %s, on "
+        "core %d), asleep in other calls %s, the independent process %.1f ms%s; "
+        "box off: stall %.1f ms (work %.1f, waiting "
+        "for a core %.1f), the independent process %.1f ms\n",
         i + 1, asked.stallMs, asked.gapWorkMs, asked.gapQueuedMs, asked.BlockedMs(), asked.workMs,
-        asked.sleeperMs, off.stallMs, off.gapWorkMs, off.gapQueuedMs, off.sleeperMs);
+        asked.sleepMs, CallName(asked.sleepCall).c_str(), asked.sleepCore,
+        asked.OtherCalls().c_str(), asked.sleeperMs, asked.sleeperThen ? " at the same time" : "",
+        off.stallMs, off.gapWorkMs, off.gapQueuedMs, off.sleeperMs);
     note = asked.note;
     ms.push_back(asked.ms);
     if (asked.stallMs > worst.stallMs) worst = asked;
@@ -169,26 +360,35 @@ int main(int argc, char** argv) {
   std::sort(ms.begin(), ms.end());
   std::printf("note: %s\n", note.c_str());
   // A stall is the window's own for its work and for what it waited in the kernel; the time that
-  // it stood ready to run while other threads had the cores is the machine's. An independent
-  // process that sees gaps as long in the same round says the same from outside.
+  // it stood ready to run while other threads had the cores is the machine's. So is a wait in the
+  // kernel that was the loop's poll for its next tick, lasting far beyond its timeout of 1 ms:
+  // nothing woke the thread, not even its timer, so its core did not run. An independent process
+  // that sees gaps as long in the same round says the same from outside.
   constexpr double kFrameMs = 16;
   const bool met = worst.stallMs <= kFrameMs;
   const bool ownWithin = worst.gapWorkMs + worst.BlockedMs() <= kFrameMs;
+  const bool coreStood = worst.gapWorkMs <= kFrameMs && InTickPoll(worst.sleepCall) &&
+                         worst.gapWorkMs + worst.BlockedMs() - worst.sleepMs <= kFrameMs;
   const bool seenOutside =
       worst.gapWorkMs <= kFrameMs && worst.sleeperMs >= worst.stallMs - kFrameMs;
-  const bool machines = !met && (ownWithin || seenOutside);
+  const char* verdict =
+      met         ? "goal met"
+      : ownWithin ? "the machine's stall, not the window's (it waited for a core)"
+      : coreStood ? "the machine's stall, not the window's (its core stood: the loop's timer of "
+                    "1 ms fired that late)"
+      : seenOutside
+          ? "the machine's stall, not the window's (the independent process stalled as long)"
+          : "goal NOT met";
   std::printf(
       "router, %s: Listen to the note %.1f ms (median of %d, slowest %.1f ms); longest stall of "
       "the event loop %.1f ms (at most 16 ms), %s: in it the loop worked %.1f ms, waited %.1f ms "
-      "in the kernel and %.1f ms for a core; an independent process sleeping 1 ms in a loop saw "
-      "%.1f ms in that round; %.1f ms with the box off\n",
-      how.c_str(), ms[ms.size() / 2], kRounds, ms.back(), worst.stallMs,
-      met        ? "goal met"
-      : machines ? (ownWithin ? "the machine's stall, not the window's (it waited for a core)"
-                              : "the machine's stall, not the window's (the independent process "
-                                "stalled as long)")
-                 : "goal NOT met",
-      worst.gapWorkMs, worst.BlockedMs(), worst.gapQueuedMs, worst.sleeperMs, yardstick);
+      "in the kernel and %.1f ms for a core; its longest sleep without running in that round "
+      "%.1f ms, in %s on core %d, and asleep in other calls %s; an independent process "
+      "sleeping 1 ms in a loop saw %.1f ms in that round%s; %.1f ms with the box off\n",
+      how.c_str(), ms[ms.size() / 2], kRounds, ms.back(), worst.stallMs, verdict, worst.gapWorkMs,
+      worst.BlockedMs(), worst.gapQueuedMs, worst.sleepMs, CallName(worst.sleepCall).c_str(),
+      worst.sleepCore, worst.OtherCalls().c_str(), worst.sleeperMs,
+      worst.sleeperThen ? " at the same time" : "", yardstick);
   delete ChatForm;
   ChatForm = nullptr;
   ClearChatSecrets();

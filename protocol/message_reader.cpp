@@ -1,6 +1,7 @@
 #include "protocol/message_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,14 @@ bool BeginsMessage(const uint8_t* Block) {
 std::size_t PadLength(const uint8_t* Block) {
   const uint8_t pad = Block[BlockSize - 1];
   if (pad < 1 || pad > BlockSize) return 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last pad bytes of the block, compared at once: their length varies from message to
+    // message, which a loop over them would mispredict.
+    uint64_t word;
+    std::memcpy(&word, Block, sizeof word);
+    const uint64_t last = ~uint64_t{0} << (8 * (BlockSize - pad));
+    return ((word ^ pad * uint64_t{0x0101010101010101}) & last) == 0 ? pad : 0;
+  }
   for (std::size_t i = BlockSize - pad; i < BlockSize; ++i)
     if (Block[i] != pad) return 0;
   return pad;
@@ -62,15 +71,13 @@ constexpr std::size_t MinDrop = 8 * GroupChars;
 constexpr std::size_t OneBlockChars = EncodedLength(BlockSize);
 constexpr std::size_t TwoBlockChars = EncodedLength(2 * BlockSize);
 
-// Whether a message may end with the block R (0 or 1) of a group of 3, its text then ending in the
-// character Last, where the message after it would not continue the same run of 4-character
-// groups. Messages of a multiple of 3 blocks end on a group boundary, so the blocks that follow
-// them decode alike either way. Any other message ends in a character whose low bits, which carry
-// no byte, the encoder leaves zero.
-bool MayEndOffGroup(std::size_t R, char Last) {
-  const unsigned unused = R == 0 ? 3 : 15;  // 2 bytes in 3 characters, or 1 in 2
-  return (DecodeChar(Last) & unused) == 0;
-}
+// A message may end with the first or second block of a group of 3, where the message after it
+// would not continue the same run of 4-character groups. Messages of a multiple of 3 blocks end on
+// a group boundary, so the blocks that follow them decode alike either way. Any other message ends
+// in a character whose low bits, which carry no byte, the encoder leaves zero: 2 of them after 2
+// bytes in 3 characters (one block past the boundary), 4 after 1 byte in 2 (two blocks).
+constexpr unsigned UnusedAfterOneBlock = 3;
+constexpr unsigned UnusedAfterTwoBlocks = 15;
 
 // No block: a message that does not end, a run not opened.
 constexpr std::size_t NoBlock = static_cast<std::size_t>(-1);
@@ -98,13 +105,14 @@ void TMessageReader::Reset() {
   FWaitingHead.clear();
 }
 
-std::string_view TMessageReader::HeadOf(std::size_t Start) const {
+inline std::string_view TMessageReader::HeadOf(std::size_t Start) const {
   if (Start < FDropped) return FWaitingHead;
-  return std::string_view(FText).substr(Start - FDropped, HeadChars);
+  const std::size_t at = Start - FDropped;
+  return std::string_view(FText.data() + at, std::min(HeadChars, FText.size() - at));
 }
 
-void TMessageReader::Decode(std::size_t Start, std::size_t First, std::size_t Last,
-                            uint8_t* Out) const {
+inline void TMessageReader::Decode(std::size_t Start, std::size_t First, std::size_t Last,
+                                   uint8_t* Out) const {
   if (Start >= FDropped) return DecodeCipherBytes(TextAt(Start), First, Last, Out);
   // The message that waits: its text goes on from a group boundary, 3 bytes for 4 characters.
   const std::size_t gone = DecodedLength(FDropped);
@@ -195,9 +203,10 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     }
   }
   // A read that brings a message from its start is most often that message alone, so it guesses
-  // at once; a read that goes on with a message that waits is part of a burst, and first sees
-  // how its messages begin.
-  cursor.Alike = fresh ? 2 : 1;
+  // at once, unless the last read's messages began each otherwise (a run that guesses for such a
+  // peer goes on past every end in vain); a read that goes on with a message that waits is part
+  // of a burst, and first sees how its messages begin.
+  cursor.Alike = fresh && FAlike != 0 ? 2 : 1;
   bool ours = true;
   // The blocks of the message being cut that this read opened stay in the run buffer, after
   // those in FPlain, so that a run that stops short of the message's end costs no copy.
@@ -232,6 +241,7 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
     AppendSecret(FPlain, reinterpret_cast<const uint8_t*>(FRun.data()), pending * BlockSize);
   WipeRun();
   FAlike = cursor.Alike;
+  if (cursor.Ended) FHead.assign(HeadOf(cursor.LastStart));
 
   if (!ours) {
     // Not cut by us (another password, or not one of our peers): open all of it at once.
@@ -257,28 +267,31 @@ std::vector<std::string> TMessageReader::Read(TBlowfish& blow, const std::string
 // follows a message that ended where the run did not stop.
 std::size_t TMessageReader::ChooseRun(const TCursor& Cursor, std::size_t Known,
                                       std::size_t Whole) const {
-  const char* head = HeadOf(Cursor.Start).data();
   // Of bounded length, so that a peer that ends its messages where ours never do costs no more
   // than that again.
   const std::size_t limit = std::min(Whole, Known + std::max(MinRun, Known));
+  const bool anyEnd = Cursor.Alike < 2;
+  const char* head = HeadOf(Cursor.Start).data();
   // Where the text at offset 0 of the message would lie; only offsets past its text let go are
-  // read, so the unsigned sum always lands inside FText.
+  // read, so the unsigned sum always lands inside FText, all of it of the alphabet.
   const char* text = FText.data();
-  // The block looked at, its place in its group of 3, and where its group's text begins.
-  std::size_t last = Known, r = Known % 3;
+  // Whether the message may end where its text reaches End, given the low bits of the character
+  // before it that carry no byte (see UnusedAfterOneBlock).
+  auto stops = [&](std::size_t End, unsigned Unused) {
+    return (CipherCharValue(text[End - 1]) & Unused) == 0 &&
+           (anyEnd || BeginAlike(head, text + End));
+  };
+  // Group by group of 3 blocks: the first two may end off the groups, the third on a boundary.
+  std::size_t block = Known - Known % 3;
   std::size_t group = Cursor.Start - FDropped + Known / 3 * GroupChars;
-  for (; last + 1 < limit; ++last) {
-    if (r == 2) {  // on a group boundary
-      r = 0;
-      group += GroupChars;
-      continue;
-    }
-    const std::size_t end = group + (r == 0 ? OneBlockChars : TwoBlockChars);
-    if (MayEndOffGroup(r, text[end - 1]) && (Cursor.Alike < 2 || BeginAlike(head, text + end)))
-      break;
-    ++r;
+  for (;; block += 3, group += GroupChars) {
+    if (block >= Known && (block + 1 >= limit || stops(group + OneBlockChars, UnusedAfterOneBlock)))
+      return block;
+    if (block + 1 >= Known &&
+        (block + 2 >= limit || stops(group + TwoBlockChars, UnusedAfterTwoBlocks)))
+      return block + 1;
+    if (block + 3 >= limit) return block + 2;
   }
-  return last;
 }
 
 const uint8_t* TMessageReader::OpenRun(TBlowfish& Blow, std::size_t Start, std::size_t First,
@@ -305,12 +318,15 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t B
   // Blocks are numbered from where the run's message began, Plain holding those from Base on;
   // the message being cut begins at first.
   std::size_t first = 0;
+  // Each message that begins in the run is looked at once, at its first block.
+  auto begins = [&](std::size_t K) {
+    if (BeginsMessage(Plain + (K - Base) * BlockSize)) return true;
+    Kept = 0;  // the blocks kept were those of a message that ended
+    return false;
+  };
+  if (Known == first && !begins(Known)) return false;
   for (std::size_t k = Known; k <= Last; ++k) {
     const uint8_t* block = Plain + (k - Base) * BlockSize;
-    if (k == first && !BeginsMessage(block)) {
-      Kept = 0;  // the blocks kept were those of a message that ended
-      return false;
-    }
     const std::size_t pad = PadLength(block);
     if (!pad) continue;
     // The message ends with block k: what was opened before, then its blocks of this run.
@@ -325,8 +341,8 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t B
       line.append(FPlain).append(end, length);
       SecureClear(FPlain);
     }
-    const std::string_view head = HeadOf(Cursor.Start);
-    if (head != FHead) FHead.assign(head);
+    Cursor.Ended = true;
+    Cursor.LastStart = Cursor.Start;
     const std::size_t blocks = k + 1 - first;
     const std::size_t next = Cursor.Start + EncodedLength(blocks * BlockSize);
     if (next + HeadChars <= Cursor.Stray)
@@ -340,6 +356,7 @@ bool TMessageReader::CutRun(TCursor& Cursor, const uint8_t* Plain, std::size_t B
       Kept = 0;
       return true;
     }
+    if (first <= Last && !begins(first)) return false;
   }
   // The blocks of the message that goes on stay in the buffer, at its front.
   if (first <= Base) {

@@ -43,9 +43,11 @@ class TMessageReader {
  private:
   // One read's progress through FText.
   struct TCursor {
-    std::size_t Start = 0;  // where the message being cut begins
-    std::size_t Stray = 0;  // the first character that no message holds, or the end
-    int Alike = 0;          // how many messages in a row began as the one before, up to 2
+    std::size_t Start = 0;      // where the message being cut begins
+    std::size_t Stray = 0;      // the first character that no message holds, or the end
+    int Alike = 0;              // how many messages in a row began as the one before, up to 2
+    bool Ended = false;         // whether a message ended in this read,
+    std::size_t LastStart = 0;  // and where the last of them began
   };
 
   // The last block of the next run of the message at Cursor.Start, given that its blocks before
@@ -96,7 +98,7 @@ class TMessageReader {
                       // alphabet
   std::size_t FDropped = 0;  // characters of its text let go: whole groups of opened blocks
   std::string FWaitingHead;  // how its text begins, kept once that is let go
-  std::string FHead;         // how the text of the last message that began here begins
+  std::string FHead;         // how the text of the last message that ended here begins
   int FAlike = 0;            // how alike the last read's messages began (TCursor::Alike)
   std::string FPlain;        // its whole blocks, opened
   std::string FRun;          // the blocks of one run, deciphered in place; wiped after each read
