@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "chat/main.h"
@@ -95,6 +97,9 @@ struct Round {
   }
   int sleepCore = -1;
   long sleepCall[4] = {-1, 0, 0, 0};
+  // Of the sleepers pinned to the cores, the one that missed the most of the longest gap.
+  int missedCore = -1;
+  double missedMs = 0;
   std::string note;
 };
 
@@ -120,8 +125,35 @@ struct TStretch {
   }
 };
 
+// The wake-ups of a sleeper pinned to one core, the newest kLogSize of them.
+struct TWakeLog {
+  static constexpr unsigned kLogSize = 8192;  // over 8 s at one a millisecond
+  std::atomic<unsigned> count{0};
+  std::atomic<long> at[kLogSize];
+  void Add(long Now) {
+    const unsigned n = count.load(std::memory_order_relaxed);
+    at[n % kLogSize].store(Now, std::memory_order_relaxed);
+    count.store(n + 1, std::memory_order_release);
+  }
+  // The time within Start to End in which the sleeper did not wake although its 1 ms was up:
+  // the parts of each gap between two wake-ups beyond 2 ms, as far as they fall within.
+  double MissedMs(long Start, long End) const {
+    const unsigned n = count.load(std::memory_order_acquire);
+    const unsigned first = n > kLogSize ? n - kLogSize : 0;
+    long missed = 0;
+    for (unsigned i = first + 1; i < n; ++i) {
+      const long from = at[(i - 1) % kLogSize].load(std::memory_order_relaxed);
+      const long to = at[i % kLogSize].load(std::memory_order_relaxed);
+      const long late = std::min(to, End) - std::max(from + 2000000L, Start);
+      if (late > 0) missed += late;
+    }
+    return missed / 1e6;
+  }
+};
+
 // What the processes of the watch share with the bench.
 struct TWatchShared {
+  static constexpr int kCores = 64;
   std::atomic<unsigned> generation{0};  // a new round: every process starts its figures anew
   // The longest gap between two wake-ups of the independent sleeper.
   TStretch gap;
@@ -133,6 +165,9 @@ struct TWatchShared {
   // All the time it was seen asleep in any other call than its poll for the next tick (a lock, a
   // read, a wait on the kernel), and the last such call.
   std::atomic<long> otherNs{0}, otherCall{-1};
+  // One sleeper pinned to each core that the bench may run on.
+  TWakeLog core[kCores];
+  bool pinned[kCores] = {};
 };
 
 std::string ReadSmall(const std::string& Path) {
@@ -167,6 +202,15 @@ class TWatch {
       }
       if (child > 0) FChildren.push_back(child);
     }
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    for (int core = 0; core < TWatchShared::kCores; ++core) {
+      if (!CPU_ISSET(core, &allowed)) continue;
+      FShared->pinned[core] = true;
+      const pid_t child = fork();
+      if (child == 0) SleepOn(core);
+      if (child > 0) FChildren.push_back(child);
+    }
   }
   ~TWatch() {
     for (pid_t child : FChildren) {
@@ -184,6 +228,18 @@ class TWatch {
     ++FShared->generation;
   }
   double LongestMs() const { return FShared ? FShared->gap.Ms() : -1; }
+  // Of the sleepers pinned to the cores, the one that missed the most of Start to End (by
+  // CLOCK_MONOTONIC), and how much: a core that stood so long stalled whatever ran on it.
+  std::pair<int, double> MostMissed(long Start, long End) const {
+    std::pair<int, double> most{-1, 0};
+    if (!FShared) return most;
+    for (int core = 0; core < TWatchShared::kCores; ++core) {
+      if (!FShared->pinned[core]) continue;
+      const double missed = FShared->core[core].MissedMs(Start, End);
+      if (missed > most.second) most = {core, missed};
+    }
+    return most;
+  }
   const TWatchShared* Shared() const { return FShared; }
 
  private:
@@ -200,6 +256,19 @@ class TWatch {
         FShared->gap.Keep(before, now);  // from one wake-up to the next, as the window's watch
       }
       before = now;
+    }
+  }
+
+  [[noreturn]] void SleepOn(int Core) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(Core, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(0);
+    const timespec ms{0, 1000000};
+    for (;;) {
+      nanosleep(&ms, nullptr);
+      FShared->core[Core].Add(NowNs());
+      if (getppid() == 1) _exit(0);  // the bench is gone
     }
   }
 
@@ -306,6 +375,9 @@ Round Listen(TWatch& Watch, bool Ask, double WatchMs) {
   round.gapWorkMs = watch.LongestGapWorkMs();
   round.gapQueuedMs = watch.LongestGapQueuedMs();
   round.sleeperMs = Watch.LongestMs();
+  const long gapEnd = static_cast<long>(watch.LongestGapEndNs());
+  std::tie(round.missedCore, round.missedMs) =
+      Watch.MostMissed(gapEnd - static_cast<long>(round.stallMs * 1e6), gapEnd);
   if (const TWatchShared* shared = Watch.Shared()) {
     round.sleepMs = shared->sleep.Ms();
     round.sleepCore = shared->sleepCore.load();
@@ -345,13 +417,15 @@ int main(int argc, char** argv) {
     std::printf(
         "round %d: box on: stall %.1f ms (work %.1f, waiting for a core %.1f, in the kernel %.1f), "
         "the loop's longest work %.1f ms, its longest sleep without running %.1f ms (in %s, on "
-        "core %d), asleep in other calls %s, the independent process %.1f ms%s; "
+        "core %d), asleep in other calls %s, the independent process %.1f ms%s, the most a "
+        "process pinned to a core slept past its time in the stall %.1f ms (core %d); "
         "box off: stall %.1f ms (work %.1f, waiting "
         "for a core %.1f), the independent process %.1f ms\n",
         i + 1, asked.stallMs, asked.gapWorkMs, asked.gapQueuedMs, asked.BlockedMs(), asked.workMs,
         asked.sleepMs, CallName(asked.sleepCall).c_str(), asked.sleepCore,
         asked.OtherCalls().c_str(), asked.sleeperMs, asked.sleeperThen ? " at the same time" : "",
-        off.stallMs, off.gapWorkMs, off.gapQueuedMs, off.sleeperMs);
+        asked.missedMs, asked.missedCore, off.stallMs, off.gapWorkMs, off.gapQueuedMs,
+        off.sleeperMs);
     note = asked.note;
     ms.push_back(asked.ms);
     if (asked.stallMs > worst.stallMs) worst = asked;
@@ -371,11 +445,17 @@ int main(int argc, char** argv) {
                          worst.gapWorkMs + worst.BlockedMs() - worst.sleepMs <= kFrameMs;
   const bool seenOutside =
       worst.gapWorkMs <= kFrameMs && worst.sleeperMs >= worst.stallMs - kFrameMs;
+  // A process pinned to a core that slept past its time for all of the stall but a frame: that
+  // core stood, and so did whatever ran on it (in this virtual machine the thread's processor
+  // clock goes on meanwhile, so the loop's work does not tell it apart).
+  const bool pinnedStood = worst.missedMs >= worst.stallMs - kFrameMs;
   const char* verdict =
-      met         ? "goal met"
-      : ownWithin ? "the machine's stall, not the window's (it waited for a core)"
-      : coreStood ? "the machine's stall, not the window's (its core stood: the loop's timer of "
-                    "1 ms fired that late)"
+      met           ? "goal met"
+      : ownWithin   ? "the machine's stall, not the window's (it waited for a core)"
+      : coreStood   ? "the machine's stall, not the window's (its core stood: the loop's timer of "
+                      "1 ms fired that late)"
+      : pinnedStood ? "the machine's stall, not the window's (a core stood: the process pinned "
+                      "to it slept past its time as long)"
       : seenOutside
           ? "the machine's stall, not the window's (the independent process stalled as long)"
           : "goal NOT met";
@@ -384,11 +464,13 @@ int main(int argc, char** argv) {
       "the event loop %.1f ms (at most 16 ms), %s: in it the loop worked %.1f ms, waited %.1f ms "
       "in the kernel and %.1f ms for a core; its longest sleep without running in that round "
       "%.1f ms, in %s on core %d, and asleep in other calls %s; an independent process "
-      "sleeping 1 ms in a loop saw %.1f ms in that round%s; %.1f ms with the box off\n",
+      "sleeping 1 ms in a loop saw %.1f ms in that round%s, and of the processes pinned one to "
+      "each core, the one on core %d slept %.1f ms past its time within the stall; %.1f ms with "
+      "the box off\n",
       how.c_str(), ms[ms.size() / 2], kRounds, ms.back(), worst.stallMs, verdict, worst.gapWorkMs,
       worst.BlockedMs(), worst.gapQueuedMs, worst.sleepMs, CallName(worst.sleepCall).c_str(),
       worst.sleepCore, worst.OtherCalls().c_str(), worst.sleeperMs,
-      worst.sleeperThen ? " at the same time" : "", yardstick);
+      worst.sleeperThen ? " at the same time" : "", worst.missedCore, worst.missedMs, yardstick);
   delete ChatForm;
   ChatForm = nullptr;
   ClearChatSecrets();

@@ -356,6 +356,14 @@ qint64 ThreadQueuedNs() {
 
 }  // namespace
 
+namespace {
+int64_t MonotonicNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+}  // namespace
+
 struct StallWatch::Impl {
   QTimer timer;
   QElapsedTimer sinceTick;
@@ -366,6 +374,7 @@ struct StallWatch::Impl {
   // In the longest gap by the clock on the wall: the time queued for a core, and the work.
   qint64 longestQueuedNs = 0;
   qint64 longestGapCpuNs = 0;
+  int64_t longestEndNs = MonotonicNs();
 };
 
 StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
@@ -377,6 +386,7 @@ StallWatch::StallWatch() : d(std::make_unique<Impl>()) {
     const qint64 cpu = ThreadCpuNs();
     if (gap > impl->longestNs) {
       impl->longestNs = gap;
+      impl->longestEndNs = MonotonicNs();
       impl->longestQueuedNs = queued - impl->queuedAtTick;
       impl->longestGapCpuNs = cpu - impl->cpuAtTick;
     }
@@ -393,6 +403,10 @@ StallWatch::~StallWatch() = default;
 
 double StallWatch::LongestMs() const {
   return std::max(d->longestNs, d->sinceTick.nsecsElapsed()) / 1e6;
+}
+
+int64_t StallWatch::LongestGapEndNs() const {
+  return d->sinceTick.nsecsElapsed() > d->longestNs ? MonotonicNs() : d->longestEndNs;
 }
 
 double StallWatch::LongestGapQueuedMs() const {

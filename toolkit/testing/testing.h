@@ -19,6 +19,7 @@
 // itself knows nothing of it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +161,9 @@ class StallWatch {
   double LongestGapQueuedMs() const;
   // The processor time within that gap.
   double LongestGapWorkMs() const;
+  // When that gap ended (or now, while it lasts), by CLOCK_MONOTONIC in nanoseconds, so that a
+  // watch from another process can be set beside it.
+  int64_t LongestGapEndNs() const;
 
  private:
   struct Impl;
