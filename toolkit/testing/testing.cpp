@@ -1,5 +1,7 @@
 #include "toolkit/testing/testing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -345,13 +348,18 @@ qint64 ThreadCpuNs() {
 
 // How long the calling thread has waited, ready to run, for a core: the kernel's count in
 // /proc/thread-self/schedstat (its second field), or 0 where there is none.
+// The file is opened once for each thread and read again from its start at every tick: one
+// system call, where opening it anew walks a path through /proc, which waits on the locks of a
+// process that reads this thread's entries from outside (the router bench's sampler does).
 qint64 ThreadQueuedNs() {
-  FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-  if (!file) return 0;
+  static thread_local const int file = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char text[128];
+  const ssize_t length = ::pread(file, text, sizeof text - 1, 0);
+  if (length <= 0) return 0;
+  text[length] = '\0';
   unsigned long long running = 0, queued = 0;
-  const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
-  std::fclose(file);
-  return read ? static_cast<qint64>(queued) : 0;
+  return std::sscanf(text, "%llu %llu", &running, &queued) == 2 ? static_cast<qint64>(queued) : 0;
 }
 
 }  // namespace
