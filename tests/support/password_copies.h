@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "base/sysutils.h"
 #include "chat/chat_secrets.h"
 #include "tests/support/memory_scan.h"
@@ -43,6 +45,24 @@ inline TCopies CopiesOf(const std::string& Password) {
   copies.Utf32 = memscan::Find(wide).size();
   SecureClear(wide);
   return copies;
+}
+
+// The one copy of Password in memory is ChatPassword's, as UTF-8; there is none as UTF-16 or
+// UTF-32.
+inline void ExpectOnlyChatPasswordHolds(const std::string& Password) {
+  const TCopies copies = CopiesOf(Password);
+  EXPECT_EQ(copies.Utf8, 1u) << "as UTF-8";
+  EXPECT_TRUE(copies.Utf8IsChatPassword) << "the one copy is ChatPassword";
+  EXPECT_EQ(copies.Utf16, 0u) << "as UTF-16";
+  EXPECT_EQ(copies.Utf32, 0u) << "as UTF-32";
+}
+
+// No copy of Password is left in memory in any form (When says after what).
+inline void ExpectNoCopyOf(const std::string& Password, const std::string& When) {
+  const TCopies copies = CopiesOf(Password);
+  EXPECT_EQ(copies.Utf8 + copies.Utf16 + copies.Utf32, 0u)
+      << When << ": " << copies.Utf8 << " as UTF-8, " << copies.Utf16 << " as UTF-16, "
+      << copies.Utf32 << " as UTF-32";
 }
 
 }  // namespace passwordcopies

@@ -15,8 +15,8 @@
 
 namespace {
 
-using passwordcopies::CopiesOf;
-using passwordcopies::TCopies;
+using passwordcopies::ExpectNoCopyOf;
+using passwordcopies::ExpectOnlyChatPasswordHolds;
 using passwordcopies::Unscrambled;
 
 using namespace tuitest;
@@ -62,24 +62,13 @@ TEST(PasswordMemory, OnlyChatPasswordHoldsItAfterEachListen) {
 
   ListenWith(first);
   ASSERT_EQ(ChatPassword, first);
-  TCopies copies = CopiesOf(first);
-  EXPECT_EQ(copies.Utf8, 1u) << "as UTF-8";
-  EXPECT_TRUE(copies.Utf8IsChatPassword) << "the one copy is ChatPassword";
-  EXPECT_EQ(copies.Utf16, 0u) << "as UTF-16";
-  EXPECT_EQ(copies.Utf32, 0u) << "as UTF-32";
+  ExpectOnlyChatPasswordHolds(first);
 
   StopListening();
   ListenWith(second);
   ASSERT_EQ(ChatPassword, second);
-  copies = CopiesOf(first);
-  EXPECT_EQ(copies.Utf8 + copies.Utf16 + copies.Utf32, 0u)
-      << "the first password, after the second Listen: " << copies.Utf8 << " as UTF-8, "
-      << copies.Utf16 << " as UTF-16, " << copies.Utf32 << " as UTF-32";
-  copies = CopiesOf(second);
-  EXPECT_EQ(copies.Utf8, 1u) << "as UTF-8";
-  EXPECT_TRUE(copies.Utf8IsChatPassword) << "the one copy is ChatPassword";
-  EXPECT_EQ(copies.Utf16, 0u) << "as UTF-16";
-  EXPECT_EQ(copies.Utf32, 0u) << "as UTF-32";
+  ExpectNoCopyOf(first, "the first password, after the second Listen");
+  ExpectOnlyChatPasswordHolds(second);
   SecureClear(first);
   SecureClear(second);
   StopListening();
