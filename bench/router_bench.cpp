@@ -147,6 +147,13 @@ struct TWakeLog {
       const long late = std::min(to, End) - std::max(from + 2000000L, Start);
       if (late > 0) missed += late;
     }
+    // Still asleep since its last wake-up: the rest of the stretch is missed too. A core that the
+    // host holds wakes nothing until it runs again, so that wake-up may come after the round.
+    if (n > 0) {
+      const long from = at[(n - 1) % kLogSize].load(std::memory_order_relaxed);
+      const long late = End - std::max(from + 2000000L, Start);
+      if (late > 0) missed += late;
+    }
     return missed / 1e6;
   }
 };
@@ -393,6 +400,39 @@ Round Listen(TWatch& Watch, bool Ask, double WatchMs) {
   return round;
 }
 
+constexpr double kFrameMs = 16;
+
+// A stall is the window's own for its work and for what it waited in the kernel; the time that
+// it stood ready to run while other threads had the cores is the machine's. So is a wait in the
+// kernel that was the loop's poll for its next tick, lasting far beyond its timeout of 1 ms:
+// nothing woke the thread, not even its timer, so its core did not run. A process pinned to a
+// core that slept past its time for all of the stall but a frame says that its core stood, and
+// so did whatever ran on it or was woken onto it: the kernel hands a wake-up to an idle core and
+// the thread waits there, counted as in the kernel, until that core runs again (in this virtual
+// machine the thread's processor clock goes on meanwhile, so the loop's work does not tell it
+// apart). An independent process that sees gaps as long in the same round says the same from
+// outside. Null: the window's own.
+const char* MachinesStall(const Round& R) {
+  if (R.gapWorkMs + R.BlockedMs() <= kFrameMs)
+    return "the machine's stall, not the window's (it waited for a core)";
+  if (R.gapWorkMs <= kFrameMs && InTickPoll(R.sleepCall) &&
+      R.gapWorkMs + R.BlockedMs() - R.sleepMs <= kFrameMs)
+    return "the machine's stall, not the window's (its core stood: the loop's timer of 1 ms "
+           "fired that late)";
+  if (R.missedMs >= R.stallMs - kFrameMs)
+    return "the machine's stall, not the window's (a core stood: the process pinned to it slept "
+           "past its time as long)";
+  if (R.gapWorkMs <= kFrameMs && R.sleeperMs >= R.stallMs - kFrameMs)
+    return "the machine's stall, not the window's (the independent process stalled as long)";
+  return nullptr;
+}
+
+const char* Verdict(const Round& R) {
+  if (R.stallMs <= kFrameMs) return "goal met";
+  const char* machines = MachinesStall(R);
+  return machines ? machines : "goal NOT met";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +445,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   Round worst;  // the round with the longest stall, box on
+  // The longest stall of the rounds whose stall was not the machine's, and which round it was.
+  double ownMs = 0;
+  int ownRound = 0;
   double yardstick = 0;
   std::string note;
   for (int i = 0; i < kRounds; ++i) {
@@ -418,47 +461,28 @@ int main(int argc, char** argv) {
         "round %d: box on: stall %.1f ms (work %.1f, waiting for a core %.1f, in the kernel %.1f), "
         "the loop's longest work %.1f ms, its longest sleep without running %.1f ms (in %s, on "
         "core %d), asleep in other calls %s, the independent process %.1f ms%s, the most a "
-        "process pinned to a core slept past its time in the stall %.1f ms (core %d); "
-        "box off: stall %.1f ms (work %.1f, waiting "
-        "for a core %.1f), the independent process %.1f ms\n",
+        "process pinned to a core slept past its time in the stall %.1f ms (core %d): %s; "
+        "box off: stall %.1f ms (work %.1f, waiting for a core %.1f), the independent process "
+        "%.1f ms\n",
         i + 1, asked.stallMs, asked.gapWorkMs, asked.gapQueuedMs, asked.BlockedMs(), asked.workMs,
         asked.sleepMs, CallName(asked.sleepCall).c_str(), asked.sleepCore,
         asked.OtherCalls().c_str(), asked.sleeperMs, asked.sleeperThen ? " at the same time" : "",
-        asked.missedMs, asked.missedCore, off.stallMs, off.gapWorkMs, off.gapQueuedMs,
-        off.sleeperMs);
+        asked.missedMs, asked.missedCore, Verdict(asked), off.stallMs, off.gapWorkMs,
+        off.gapQueuedMs, off.sleeperMs);
     note = asked.note;
     ms.push_back(asked.ms);
     if (asked.stallMs > worst.stallMs) worst = asked;
+    if ((asked.stallMs <= kFrameMs || !MachinesStall(asked)) && asked.stallMs > ownMs) {
+      ownMs = asked.stallMs;
+      ownRound = i + 1;
+    }
     yardstick = std::max(yardstick, off.stallMs);
   }
   std::sort(ms.begin(), ms.end());
   std::printf("note: %s\n", note.c_str());
-  // A stall is the window's own for its work and for what it waited in the kernel; the time that
-  // it stood ready to run while other threads had the cores is the machine's. So is a wait in the
-  // kernel that was the loop's poll for its next tick, lasting far beyond its timeout of 1 ms:
-  // nothing woke the thread, not even its timer, so its core did not run. An independent process
-  // that sees gaps as long in the same round says the same from outside.
-  constexpr double kFrameMs = 16;
-  const bool met = worst.stallMs <= kFrameMs;
-  const bool ownWithin = worst.gapWorkMs + worst.BlockedMs() <= kFrameMs;
-  const bool coreStood = worst.gapWorkMs <= kFrameMs && InTickPoll(worst.sleepCall) &&
-                         worst.gapWorkMs + worst.BlockedMs() - worst.sleepMs <= kFrameMs;
-  const bool seenOutside =
-      worst.gapWorkMs <= kFrameMs && worst.sleeperMs >= worst.stallMs - kFrameMs;
-  // A process pinned to a core that slept past its time for all of the stall but a frame: that
-  // core stood, and so did whatever ran on it (in this virtual machine the thread's processor
-  // clock goes on meanwhile, so the loop's work does not tell it apart).
-  const bool pinnedStood = worst.missedMs >= worst.stallMs - kFrameMs;
-  const char* verdict =
-      met           ? "goal met"
-      : ownWithin   ? "the machine's stall, not the window's (it waited for a core)"
-      : coreStood   ? "the machine's stall, not the window's (its core stood: the loop's timer of "
-                      "1 ms fired that late)"
-      : pinnedStood ? "the machine's stall, not the window's (a core stood: the process pinned "
-                      "to it slept past its time as long)"
-      : seenOutside
-          ? "the machine's stall, not the window's (the independent process stalled as long)"
-          : "goal NOT met";
+  // Every round counts: the goal holds when no round stalled longer than a frame but by the
+  // machine's doing.
+  const char* verdict = ownMs <= kFrameMs ? Verdict(worst) : "goal NOT met";
   std::printf(
       "router, %s: Listen to the note %.1f ms (median of %d, slowest %.1f ms); longest stall of "
       "the event loop %.1f ms (at most 16 ms), %s: in it the loop worked %.1f ms, waited %.1f ms "
@@ -466,11 +490,12 @@ int main(int argc, char** argv) {
       "%.1f ms, in %s on core %d, and asleep in other calls %s; an independent process "
       "sleeping 1 ms in a loop saw %.1f ms in that round%s, and of the processes pinned one to "
       "each core, the one on core %d slept %.1f ms past its time within the stall; %.1f ms with "
-      "the box off\n",
+      "the box off; the longest stall that was not the machine's %.1f ms (round %d)\n",
       how.c_str(), ms[ms.size() / 2], kRounds, ms.back(), worst.stallMs, verdict, worst.gapWorkMs,
       worst.BlockedMs(), worst.gapQueuedMs, worst.sleepMs, CallName(worst.sleepCall).c_str(),
       worst.sleepCore, worst.OtherCalls().c_str(), worst.sleeperMs,
-      worst.sleeperThen ? " at the same time" : "", worst.missedCore, worst.missedMs, yardstick);
+      worst.sleeperThen ? " at the same time" : "", worst.missedCore, worst.missedMs, yardstick,
+      ownMs, ownRound);
   delete ChatForm;
   ChatForm = nullptr;
   ClearChatSecrets();

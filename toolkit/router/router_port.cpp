@@ -124,6 +124,7 @@ struct TRouterPort::Impl {
 
   ~Impl() {
     deadline.stop();
+    if (!worker.joinable()) return;  // never asked: nothing runs, nothing is held
     shared->end.Begin();
     std::unique_lock<std::mutex> hold(shared->lock);
     shared->receiver = nullptr;
@@ -146,11 +147,16 @@ struct TRouterPort::Impl {
   }
 
   void Want(uint16_t Port) {
-    std::lock_guard<std::mutex> hold(shared->lock);
-    shared->port = Port;
-    current = ++shared->generation;
-    answered = false;
-    shared->wake.notify_all();
+    {
+      std::lock_guard<std::mutex> hold(shared->lock);
+      shared->port = Port;
+      current = ++shared->generation;
+      answered = false;
+      shared->wake.notify_all();
+    }
+    // The worker starts with the first request, so that a program that never asks the router
+    // starts no thread for it before its first screen.
+    if (Port != 0 && !worker.joinable()) worker = std::thread(Work, shared);
   }
 
   // Runs on the UI thread, from the event loop.
@@ -184,8 +190,7 @@ struct TRouterPort::Impl {
   unsigned current = 0;
   uint16_t port = 0;
   bool answered = false;
-  // Started last, when everything it reaches is in place.
-  std::thread worker{Work, shared};
+  std::thread worker;
 };
 
 TRouterPort::TRouterPort(TComponent* AOwner)

@@ -59,8 +59,11 @@ int TCanvas::Caption(int X, int Y, const TAccessCaption& C, attr_t Attr, int Max
 
 void TCanvas::Fill(const TCellRect& Rect, attr_t Attr) {
   const TCellRect r = Rect.Intersect(FClip);
-  for (int y = r.Y; y < r.Bottom(); ++y)
-    for (int x = r.X; x < r.Right(); ++x) Put(x, y, L" ", Attr);
+  if (r.W <= 0) return;
+  // One blank made once and laid a row at a time: a form's background is most of a screen.
+  cchar_t blank;
+  setcchar(&blank, L" ", Attr, 0, nullptr);
+  for (int y = r.Y; y < r.Bottom(); ++y) mvwhline_set(FWindow, y, r.X, &blank, r.W);
 }
 
 void TCanvas::PutLine(int X, int Y, const cchar_t* Char) {
