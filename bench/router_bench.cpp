@@ -5,9 +5,10 @@
 // bench/router_bench.sh makes; the router there speaks the protocol named by the argument.
 // Beside the window's stall, in the same seconds: the processor time that the loop's thread spent
 // between two ticks (its own work), its longest sleep without running and the system call it slept
-// in, sampled from outside, and the longest gap seen by an independent process that sleeps 1 ms in
-// a loop. When the loop slept far past the 1 ms of its poll for the next tick, or that process
-// sees the same gaps, the machine stalled, not the window.
+// in, sampled from outside, the longest gap seen by an independent process that sleeps 1 ms in a
+// loop, and what a process pinned to each core missed of its 1 ms wake-ups. When the loop slept
+// far past the 1 ms of its poll for the next tick, or a core stood for as long, the machine
+// stalled, not the window. Every round is judged so.
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
