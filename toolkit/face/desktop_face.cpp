@@ -34,6 +34,17 @@ std::vector<std::string> ModulePaths(const std::string& Directory) {
           Directory + "/" + kModuleFile};
 }
 
+// The module and the libraries it brings (Qt Widgets, Qt Gui, the display's) look up their
+// symbols among themselves before the program's libraries: most of what they need is there, and
+// otherwise each look-up would first pass through every library of the program in vain. The
+// program holds no copy of a library's variable that they would miss so (CMakeLists.txt at the
+// top; tests/desktop checks it). The sanitizers' runtime refuses it, and must see every call.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kOwnLibrariesFirst = 0;
+#else
+constexpr int kOwnLibrariesFirst = RTLD_DEEPBIND;
+#endif
+
 struct TLoaded {
   const TModule* Module = nullptr;
   std::string Failure;  // why there is none, as a phrase
@@ -55,7 +66,7 @@ TLoaded Open() {
     // only tells a module of another build apart before any of its functions is called; that the
     // module is ours at all rests on where it is found, beside the program, in a place that only
     // who installed or built it can write.
-    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | kOwnLibrariesFirst);
     if (!handle) return {nullptr, std::string("its module did not load: ") + dlerror()};
     const auto* module = static_cast<const TModule*>(dlsym(handle, kModuleSymbol));
     if (!module) return {nullptr, "its module " + path + " is not the desktop face"};
