@@ -29,7 +29,7 @@ run "$build/bench/many_peers_bench"
 run "$build/bench/many_peers_bench" --proven
 run "$build/bench/frame_memory_bench"
 run "$here/window_start_bench.sh" "$build" 41
-run "$build/bench/terminal_start_bench" "$build/chat/nuvak" "$build/bench/bare_terminal" 41 \
+run "$build/bench/terminal_start_bench" "$build/chat/nuvak" "$build/bench/bare_terminal" 81 \
   "$build/bench/bare_terminal_on_qt"
 run "$build/bench/terminal_line_bench" "$build/chat/nuvak" "$build/bench/bare_terminal_send"
 run "$build/bench/terminal_flood_bench"
